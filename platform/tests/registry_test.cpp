@@ -1,7 +1,9 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -305,10 +307,18 @@ TEST_F(RegistryTest, TwoProcessesWritingOneHiveLoseNothing) {
 TEST_F(RegistryTest, KilledWriterLeavesAWholeHive) {
   std::mt19937 rng(std::random_device{}());
   for (int round = 0; round < 3; ++round) {
+    // The key and its values exist before the writer starts, so whatever moment the kill
+    // lands at, a missing key or value is data the dying writer destroyed.
     const std::string key = "Software\\Korvex\\Round" + std::to_string(round);
+    {
+      Registry reg(HKEY_LOCAL_MACHINE);
+      ASSERT_TRUE(reg.OpenKey(key, true));
+      reg.WriteInteger("Counter", 0);
+      reg.WriteString("Last", "0");
+    }
     const pid_t pid = ForkChild([key] {
       Registry reg(HKEY_LOCAL_MACHINE);
-      reg.OpenKey(key, true);
+      reg.OpenKey(key, false);
       for (int i = 1; i < 100000; ++i) {
         reg.WriteInteger("Counter", i);
         reg.WriteString("Last", std::to_string(i));
@@ -318,19 +328,46 @@ TEST_F(RegistryTest, KilledWriterLeavesAWholeHive) {
     ::kill(pid, SIGKILL);
     WaitExit(pid);
 
+    // The hive parses and its lock is free, and every earlier round's key is still there.
     Registry reg(HKEY_LOCAL_MACHINE);
-    // The hive parses and its lock is free, whatever moment the writer died at.
-    if (!reg.OpenKey(key, false)) continue;  // killed before creating the key
-    if (reg.ValueExists("Counter")) {
-      const int counter = reg.ReadInteger("Counter");
-      const std::string expectedLast = counter == 1 ? "" : std::to_string(counter - 1);
-      const std::string last = reg.ReadString("Last");
-      EXPECT_TRUE(last == std::to_string(counter) || last == expectedLast)
-          << "Counter " << counter << " Last " << last;
+    for (int earlier = 0; earlier <= round; ++earlier) {
+      EXPECT_TRUE(reg.KeyExists("Software\\Korvex\\Round" + std::to_string(earlier)))
+          << "round " << earlier << " lost at round " << round;
     }
+    ASSERT_TRUE(reg.OpenKey(key, false)) << "key lost at round " << round;
+    ASSERT_TRUE(reg.ValueExists("Counter"));
+    const int counter = reg.ReadInteger("Counter");
+    const std::string last = reg.ReadString("Last");
+    EXPECT_TRUE(last == std::to_string(counter) || last == std::to_string(counter - 1))
+        << "Counter " << counter << " Last " << last;
     reg.WriteInteger("Counter", 0);
     EXPECT_EQ(reg.ReadInteger("Counter"), 0);
   }
+}
+
+// A write puts a new file in place of the hive (a new inode) and never rewrites the one a
+// reader may hold open: the reader keeps the whole old hive.
+TEST_F(RegistryTest, WriteReplacesTheHiveFileInsteadOfRewritingIt) {
+  Registry reg(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(reg.OpenKey("Software\\Korvex\\Replace", true));
+  reg.WriteString("Value", "old");
+  const std::string hive = folder_.File("HKLM.reg");
+  const std::string before = ReadFileText(hive);
+  ASSERT_NE(before.find("old"), std::string::npos);
+
+  const int held = ::open(hive.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct stat heldStat {};
+  ASSERT_EQ(::fstat(held, &heldStat), 0);
+
+  reg.WriteString("Value", "new");
+
+  struct stat nowStat {};
+  ASSERT_EQ(::stat(hive.c_str(), &nowStat), 0);
+  EXPECT_NE(nowStat.st_ino, heldStat.st_ino) << "the hive was rewritten in place";
+  EXPECT_EQ(ReadFileText("/proc/self/fd/" + std::to_string(held)), before);
+  ::close(held);
+  EXPECT_NE(ReadFileText(hive).find("new"), std::string::npos);
 }
 
 TEST(RegistryFolderTest, DefaultFolderFollowsXdgConfigHome) {
