@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <thread>
+
+#include <poll.h>
 
 #include "comm/comm.h"
 #include "comm/port_name.h"
@@ -242,6 +245,38 @@ TEST(CommPty, ReadTimeoutAnswersMinusOneAndLeavesTheLockFree) {
   EXPECT_EQ(port.Read(buf, 0), 0);
 }
 
+namespace {
+
+// Runs what the owner's queue holds, so that a later check sees only new work.
+void DrainOwnerQueue() {
+  while (platform::MessageQueue::ForCurrentThread().ProcessMessages(0) > 0) {
+  }
+}
+
+// Waits until the owner's queue holds work it has not run (here: the event thread's hand-over),
+// without running any of it.
+bool OwnerQueueHasWork(int timeoutMs = 2000) {
+  pollfd queue{platform::MessageQueue::ForCurrentThread().Fd(), POLLIN, 0};
+  return ::poll(&queue, 1, timeoutMs) > 0;
+}
+
+// Closes `port` without pumping and checks that Close came back within its limit and left the
+// device free at once: a second port opens it straight away.
+void ExpectCloseFreesTheDeviceAtOnce(TCustomComm& port, const std::string& path) {
+  const auto start = std::chrono::steady_clock::now();
+  port.Close();
+  const auto tookMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_LT(tookMs, port.CloseWaitMs()) << "Close waited out its limit for the hand-over";
+  TComm other;
+  other.SetDeviceName(path);
+  EXPECT_NO_THROW(other.Open()) << "the device is still held after Close";
+  EXPECT_TRUE(other.IsOpen());
+}
+
+}  // namespace
+
 TEST(CommPty, CloseWhileAHandOverWaitsForTheOwnerAbandonsIt) {
   Pty pty;
   TComm port;
@@ -249,14 +284,14 @@ TEST(CommPty, CloseWhileAHandOverWaitsForTheOwnerAbandonsIt) {
   int calls = 0;
   port.OnRxChar = [&](TCustomComm*, int32_t) { ++calls; };
   port.Open();
+  DrainOwnerQueue();
   pty.Send("z");
-  // Give the event thread time to block in the hand-over; the owner does not pump meanwhile.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  port.Close();
-  EXPECT_FALSE(port.IsOpen());
+  // The event thread's hand-over is queued and waits for the owner, who does not pump.
+  ASSERT_TRUE(OwnerQueueHasWork());
+  ExpectCloseFreesTheDeviceAtOnce(port, pty.slavePath);
   PumpUntil([] { return false; }, 50);
-  EXPECT_EQ(calls, 0);
-  port.Open();  // and the device is free again
+  EXPECT_EQ(calls, 0);  // the abandoned hand-over never runs
+  port.Open();
   EXPECT_TRUE(port.IsOpen());
 }
 
@@ -267,7 +302,8 @@ TEST(CommPty, CloseFromInsideAHandlerEndsTheBatch) {
   int calls = 0;
   port.OnRxChar = [&](TCustomComm* s, int32_t) {
     ++calls;
-    s->Close();
+    // The event thread waits for this very handler to return.
+    ExpectCloseFreesTheDeviceAtOnce(*s, pty.slavePath);
   };
   port.Open();
   pty.Send("q");
