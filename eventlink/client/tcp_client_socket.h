@@ -100,6 +100,8 @@ class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
   void OnRefreshTimer();
   // Whether the kernel refused bytes and the rest waits for the socket to take more.
   bool WaitingForSocket() const { return resendTimer_ != 0; }
+  // Whether the kernel took only the first part of the front packet and the rest waits here.
+  bool PacketPartlySent() const { return frontSent_ > 0; }
   // Binds the local end of later attempts (tests provoke a self-connect with it).
   void SetLocalPortForTests(uint16_t port) { socket_.SetLocalPort(port); }
 

@@ -39,6 +39,24 @@ void RecordEvent(void* userData, int32_t evCode, int32_t k1, int32_t k2, int32_t
   if (userData) g_order.push_back(static_cast<const char*>(userData));
 }
 
+// Queues events with the keys `key`, `key` + 1, ... while the peer does not read, until the
+// socket is full and the kernel has taken only part of a packet. Answers the next key. When the
+// kernel happens to stop on a packet boundary, the peer takes what arrived and the filling
+// goes on, so that the cut lands elsewhere.
+int FillUntilAPacketIsCut(ScriptedPeer& peer, int key) {
+  constexpr int kAttempts = 20;
+  constexpr int kMostEvents = 2000000;
+  auto connection = Default();
+  for (int attempt = 0; attempt < kAttempts && key < kMostEvents; ++attempt) {
+    while (!connection->WaitingForSocket() && key < kMostEvents)
+      SendEventToES_Ex(1, key++, 0, 5, 0, 0, "fill", kJanuary, kJanuary);
+    if (connection->PacketPartlySent()) return key;
+    peer.Drain();
+    Pump([&] { return !connection->WaitingForSocket(); }, 1000);
+  }
+  return key;
+}
+
 class ConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -113,6 +131,33 @@ TEST_F(ConnectionTest, RefreshAnnounceRepeatsIdentityAndSubscriptionsWithoutClea
   std::vector<int32_t> kinds;
   for (size_t i = before; i < packets.size(); ++i) kinds.push_back(packets[i].kind);
   EXPECT_EQ(kinds, (std::vector<int32_t>{1, 16, 19, 3}));
+}
+
+// The refresh comes while the kernel holds the first part of a packet: the rest of that packet
+// goes out before the refresh's hello, and every packet arrives whole.
+TEST_F(ConnectionTest, RefreshAnnounceWaitsBehindAPartlySentPacket) {
+  ConnectAndAnnounce();
+  peer_.SetReading(false);
+  const int sent = FillUntilAPacketIsCut(peer_, 0);
+  ASSERT_TRUE(Default()->PacketPartlySent()) << "the kernel never cut a packet";
+  Default()->OnRefreshTimer();
+  peer_.SetReading(true);
+  ASSERT_TRUE(Pump([&] { return Default()->PendingLength() == 0; }, 10000));
+  // The first announce (5 packets), the events, the refresh (hello, identity, monitor).
+  ASSERT_TRUE(Pump([&] { return HasPackets(peer_, 0, 5 + static_cast<size_t>(sent) + 3); }));
+
+  size_t errors = 0;
+  std::vector<int32_t> keys;
+  int hellos = 0;
+  for (auto& p : SplitPackets(peer_.Received(0), &errors)) {
+    if (p.kind == 1) ++hellos;
+    if (p.kind == 5) keys.push_back(p.record.Key1);
+  }
+  EXPECT_EQ(errors, 0u) << "a packet was cut into";
+  EXPECT_EQ(hellos, 2);
+  ASSERT_EQ(keys.size(), static_cast<size_t>(sent));
+  for (int i = 0; i < sent; ++i) ASSERT_EQ(keys[i], i);
+  EXPECT_EQ(peer_.Connections(), 1u);
 }
 
 TEST_F(ConnectionTest, FullSendBufferRefusesEventsFromTheLimitOn) {
@@ -310,10 +355,9 @@ TEST_F(ConnectionTest, PartlySentPacketGoesOutWholeAfterTheReconnectAnnounce) {
   peer_.SetReading(false);
   auto connection = Default();
   // Fill the socket until the client has to keep bytes back; the kernel took part of a packet.
-  int sent = 0;
-  while (!connection->WaitingForSocket() && sent < 2000000)
-    SendEventToES_Ex(1, sent++, 0, 5, 0, 0, "fill", kJanuary, kJanuary);
+  int sent = FillUntilAPacketIsCut(peer_, 0);
   for (int i = 0; i < 10; ++i) SendEventToES_Ex(1, sent++, 0, 5, 0, 0, "fill", kJanuary, kJanuary);
+  ASSERT_TRUE(connection->PacketPartlySent()) << "no packet was cut: the resend would go untested";
   // What the peer got before hanging up, then the second connection's whole stream.
   peer_.SetReading(true);
   peer_.Drain();

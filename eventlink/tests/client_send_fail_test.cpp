@@ -210,6 +210,8 @@ struct CloseCase {
   int32_t maxSendFails;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
 class SendFailCloseTest : public SendFailTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(SendFailCloseTest, TooManyFailedSendsCloseAndTheReconnectDeliversEverythingOnce) {
@@ -248,6 +250,7 @@ TEST_P(SendFailCloseTest, TooManyFailedSendsCloseAndTheReconnectDeliversEverythi
            delivered().size() >= size_t(seq);
   }, 10000));
   EXPECT_GE(g_stateCalls, 2);  // the drop and the new connection
+  ASSERT_TRUE(EndsInsideAPacket(peer_.Received(0))) << "the close cut no packet: the resend went untested";
 
   const std::string second = peer_.Received(1);
   auto kinds = Kinds(second);

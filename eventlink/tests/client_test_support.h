@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -27,10 +28,12 @@
 
 namespace clienttest {
 
-// Pumps in short slices, so that conditions changed by other threads are seen promptly.
+// Pumps in short slices, so that conditions changed by other threads are seen promptly, until
+// `done` or `timeoutMs` by the clock (however long `done` itself takes).
 inline bool Pump(const std::function<bool()>& done, int timeoutMs = 3000) {
   auto& queue = platform::MessageQueue::ForCurrentThread();
-  for (int waited = 0; !done() && waited < timeoutMs; waited += 5) queue.PumpUntil([] { return false; }, 5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done() && std::chrono::steady_clock::now() < deadline) queue.PumpUntil([] { return false; }, 5);
   return done();
 }
 
@@ -38,14 +41,26 @@ inline void PumpFor(int ms) {
   platform::MessageQueue::ForCurrentThread().PumpUntil([] { return false; }, ms);
 }
 
-// A private, empty registry folder for the calling test.
+// A private, empty registry folder for the calling test, inside the test program's scratch
+// folder. Each call removes the previous one; the last goes when the program ends.
 inline void FreshRegistry() {
+  struct Folder {
+    std::filesystem::path path;
+    ~Folder() { Remove(); }
+    void Remove() {
+      std::error_code ignored;
+      if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static Folder current;
   static int serial = 0;
-  auto dir = std::filesystem::temp_directory_path() /
-             ("eventlink-client-tests-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  setenv("TESSARO_REGISTRY_DIR", dir.c_str(), 1);
+  current.Remove();
+  const char* scratch = std::getenv("TESSARO_TEST_SCRATCH");
+  const std::filesystem::path base = scratch && *scratch ? scratch : std::filesystem::temp_directory_path();
+  current.path = base / ("eventlink-client-tests-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+  std::filesystem::remove_all(current.path);
+  std::filesystem::create_directories(current.path);
+  setenv("TESSARO_REGISTRY_DIR", current.path.c_str(), 1);
 }
 
 inline void WriteEventServerValue(const std::string& name, int32_t value) {
@@ -101,6 +116,15 @@ inline std::vector<Packet> SplitPackets(const std::string& stream, size_t* error
   }
   if (errors) *errors += extractor.LastErrors().size();
   return out;
+}
+
+// Whether a stream stops inside a packet: the sender's kernel took only part of its last one.
+inline bool EndsInsideAPacket(const std::string& stream) {
+  eventlink::TEvPacketExtractor extractor;
+  extractor.Append(stream.data(), stream.size());
+  while (extractor.NextPacket()) {
+  }
+  return extractor.State() != eventlink::ExtractorState::Searching;
 }
 
 inline std::string ValueBytes(const eventlink::Variant& v) {

@@ -18,6 +18,13 @@ namespace {
 // Runs the queue until `done` or two seconds have passed.
 void PumpUntil(MessageQueue& q, const std::function<bool()>& done) { q.PumpUntil(done, 2000); }
 
+// Waits, without running anything, until `q` holds work: a Send from another thread has queued
+// its call and waits for it.
+bool HoldsWork(const MessageQueue& q) {
+  pollfd queue{q.Fd(), POLLIN, 0};
+  return ::poll(&queue, 1, 2000) > 0;
+}
+
 TEST(MessageQueue, PostedCallsRunInOrderOnTheQueueThread) {
   MessageQueue q;
   std::vector<int> order;
@@ -55,7 +62,7 @@ TEST(MessageQueue, SendIntoAShutDownQueueReturnsInsteadOfHanging) {
   std::atomic<int> result{-1};
   std::thread sender([&] { result = q.Send([] { FAIL() << "must not run"; }) ? 1 : 0; });
   // The owner never pumps; it shuts down instead (a closing port does this).
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(HoldsWork(q));
   q.Shutdown();
   sender.join();
   EXPECT_EQ(result.load(), 0);
@@ -68,7 +75,7 @@ TEST(MessageQueue, CancelledTokenAbandonsAWaitingSend) {
   std::atomic<int> result{-1};
   std::atomic<bool> ran{false};
   std::thread sender([&] { result = q.Send([&] { ran = true; }, &token) ? 1 : 0; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(HoldsWork(q));
   token.Cancel();  // the owner gives up without pumping
   sender.join();
   EXPECT_EQ(result.load(), 0);
