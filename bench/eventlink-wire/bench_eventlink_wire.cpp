@@ -1,8 +1,6 @@
 // Codec and matching throughput of the event-server client core.
 #include <benchmark/benchmark.h>
 
-#include <random>
-
 #include "filters/ev_filters.h"
 #include "platform/datetime.h"
 #include "wire/event_packet.h"
@@ -107,21 +105,26 @@ BENCHMARK(BM_ExtractAndDecodeEventPacketsGeneral);
 
 void Callback() {}
 
-// Matching one event against 10,000 exact and 100 wildcard subscriptions.
+// Matching one event against N exact and 100 wildcard subscriptions (Key1 given, the other
+// keys wildcards). Every event matches its one exact subscription and exactly one wildcard,
+// so each iteration walks all 100 wildcard entries (99 rejected, one collected) and finds the
+// exact entry among N: two matches per event.
 void BM_MatchEvent(benchmark::State& state) {
+  constexpr int kWildcards = 100;
+  constexpr int64_t kMatchesPerEvent = 2;
   const auto exactCount = static_cast<int>(state.range(0));
   TFilterStorage store;
-  std::mt19937 random(42);
   for (int i = 0; i < exactCount; ++i)
     store.AddEvFilter({i % 100, i / 100, 7, 1, i % 3}, 1, Callback, 0);
-  for (int i = 0; i < 100; ++i) store.AddEvFilter({-1, 1000 + i, -1, -1, -1}, 1, Callback, 0);
+  // The events' Key1 runs over 0..99, so each event meets the wildcard of its own Key1.
+  for (int i = 0; i < kWildcards; ++i) store.AddEvFilter({i, -1, -1, -1, -1}, 1, Callback, 0);
   int64_t matches = 0;
   int64_t i = 0;
   for (auto _ : state) {
     const int k = static_cast<int>((i++ * 7919) % exactCount);
     matches += static_cast<int64_t>(store.CollectEvMatches({k % 100, k / 100, 7, 1, k % 3}).size());
   }
-  if (matches != state.iterations()) state.SkipWithError("wrong match count");
+  if (matches != state.iterations() * kMatchesPerEvent) state.SkipWithError("wrong match count");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MatchEvent)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000);
