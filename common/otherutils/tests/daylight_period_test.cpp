@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "otherutils/daylight_period.h"
 #include "platform/datetime.h"
 
@@ -34,6 +37,30 @@ struct PeriodCase {
   int32_t expected;
 };
 
+const char* PeriodName(int32_t period) {
+  switch (period) {
+    case kTransitionHour: return "TransitionHour";
+    case kStandardTime: return "StandardTime";
+    case kDaylightTime: return "DaylightTime";
+  }
+  return "Unknown";
+}
+
+std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+void PrintTo(const PeriodCase& c, std::ostream* out) {
+  *out << "2014-" << TwoDigits(c.month) << "-" << TwoDigits(c.day) << " " << TwoDigits(c.h) << ":" << TwoDigits(c.m)
+       << ":" << TwoDigits(c.s) << " is " << PeriodName(c.expected);
+}
+
+// 2014-03-30 02:30:00 becomes Mar30_023000.
+std::string CaseName(const ::testing::TestParamInfo<PeriodCase>& info) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const auto& c = info.param;
+  return kMonths[c.month - 1] + TwoDigits(c.day) + "_" + TwoDigits(c.h) + TwoDigits(c.m) + TwoDigits(c.s);
+}
+
 class DaylightPeriodTest : public ::testing::TestWithParam<PeriodCase> {};
 
 TEST_P(DaylightPeriodTest, Classifies2014) {
@@ -50,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PeriodCase{3, 30, 3, 0, 1, kDaylightTime}, PeriodCase{7, 1, 12, 0, 0, kDaylightTime},
                       PeriodCase{10, 26, 2, 0, 0, kDaylightTime}, PeriodCase{10, 26, 2, 0, 1, kTransitionHour},
                       PeriodCase{10, 26, 3, 0, 0, kTransitionHour}, PeriodCase{10, 26, 3, 0, 1, kStandardTime},
-                      PeriodCase{12, 31, 23, 59, 59, kStandardTime}));
+                      PeriodCase{12, 31, 23, 59, 59, kStandardTime}),
+    CaseName);
 
 TEST(DaylightPeriod, ZoneWithoutDaylightSavingIsAlwaysStandard) {
   auto noBias = EuropeanZone();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "otherutils/schedule_mask.h"
 #include "platform/datetime.h"
 
@@ -14,6 +17,24 @@ struct ScheduleCase {
   int baseH, baseM, baseS;
   int dayOffset, h, m, s;
 };
+
+std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+std::string ClockText(int h, int m, int s, const char* separator) {
+  return TwoDigits(h) + separator + TwoDigits(m) + separator + TwoDigits(s);
+}
+
+void PrintTo(const ScheduleCase& c, std::ostream* out) {
+  *out << c.mask << " from " << ClockText(c.baseH, c.baseM, c.baseS, ":") << " gives +" << c.dayOffset << " day "
+       << ClockText(c.h, c.m, c.s, ":");
+}
+
+// "**:4*:00" from 10:37:20 becomes xx_4x_00_from_103720.
+std::string CaseName(const ::testing::TestParamInfo<ScheduleCase>& info) {
+  std::string name;
+  for (const char* p = info.param.mask; *p; ++p) name += *p == '*' ? 'x' : *p == ':' ? '_' : *p;
+  return name + "_from_" + ClockText(info.param.baseH, info.param.baseM, info.param.baseS, "");
+}
 
 class ScheduleMaskTest : public ::testing::TestWithParam<ScheduleCase> {};
 
@@ -44,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ScheduleCase{"03:**:**", 10, 0, 0, 1, 3, 0, 0},
                       ScheduleCase{"**:**:30", 10, 37, 40, 0, 10, 38, 30},
                       // Out-of-range field masks wrap: minute 75 is 15 with a carry into the hour.
-                      ScheduleCase{"**:75:00", 10, 0, 0, 0, 11, 15, 0}));
+                      ScheduleCase{"**:75:00", 10, 0, 0, 0, 11, 15, 0}),
+    CaseName);
 
 TEST(ScheduleMask, AllWildcardsMeansNoScheduledMoment) {
   EXPECT_EQ(NextScheduleTime("**:**:**", EncodeDateTime(2024, 1, 1, 10, 0, 0, 0)), 0.0);
