@@ -1,5 +1,7 @@
 // Tempora, the time service shell.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "dll_utils.h"
 #include "main_icon.h"
@@ -15,27 +17,39 @@ TESSARO_VERSION_NOTE_COMPANY("Tempora", "1.1.0.0", "Tempora, служба син
 int main(int argc, char** argv) {
   // SIGTERM/SIGINT become a close request, so the modules are released and the log written.
   const int signalFd = platform::OpenTerminationSignalFd();
-  // The cache outlives the application: module libraries are unloaded at the very end.
+  // The command line as given: the application object takes its own options (-title, -style,
+  // ...) out of argv, and "the first argument" means the first one the user wrote.
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+  platform_qt::GuardedApplication app(argc, argv);
+  app.setApplicationName(QString::fromUtf8("Синхронизация времени"));
+  app.setWindowIcon(tempora::MakeMainIcon());
+  app.setQuitOnLastWindowClosed(false);  // the close sequence decides when the shell ends
+
+  // Declared after the application and before the window, so destroyed the other way round:
+  // the window first, then the module libraries are unloaded, then the application goes.
+  // Modules that own Qt objects get an application object for their last destructors.
   tempora::DlopenLoader loader;
   tempora::TDLLCache cache(loader);
-  {
-    platform_qt::GuardedApplication app(argc, argv);
-    app.setApplicationName(QString::fromUtf8("Синхронизация времени"));
-    app.setWindowIcon(tempora::MakeMainIcon());
-    app.setQuitOnLastWindowClosed(false);  // the close sequence decides when the shell ends
 
-    tempora::TMainFormSetup setup;
-    setup.ProgramFolder = tempora::ProgramFolder();
-    for (int i = 1; i < argc; ++i) setup.Arguments.emplace_back(argv[i]);
-    setup.Cache = &cache;
-    auto form = std::make_unique<tempora::TMainForm>(std::move(setup));
-    form->show();
-    auto& queue = platform::MessageQueue::ForCurrentThread();
-    const auto signalWatch = signalFd < 0 ? 0 : queue.Watch(signalFd, platform::MessageQueue::kReadable, [&](uint32_t) {
-      if (platform::ConsumeTerminationSignal(signalFd) != 0) form->close();
-    });
-    app.exec();
-    if (signalWatch != 0) queue.Unwatch(signalWatch);
-  }
+  tempora::TMainFormSetup setup;
+  setup.ProgramFolder = tempora::ProgramFolder();
+  setup.Arguments = arguments;
+  setup.Cache = &cache;
+  setup.LoadModulesLater = true;
+  auto form = std::make_unique<tempora::TMainForm>(std::move(setup));
+
+  // The signal watch is live before any module runs code, so a module that serves events
+  // while it starts (a dialog, a wait loop) sees the shell close on request.
+  auto& queue = platform::MessageQueue::ForCurrentThread();
+  const auto signalWatch = signalFd < 0 ? 0 : queue.Watch(signalFd, platform::MessageQueue::kReadable, [&](uint32_t) {
+    if (platform::ConsumeTerminationSignal(signalFd) != 0) form->close();
+  });
+  form->LoadModules();
+  form->show();
+  app.exec();
+  if (signalWatch != 0) queue.Unwatch(signalWatch);
+  form.reset();
+  cache.UnloadAll();
   return 0;
 }

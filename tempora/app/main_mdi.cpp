@@ -26,6 +26,7 @@
 #include "platform/exception_handler.h"
 #include "platform_qt/desktop_work_area.h"
 #include "tile_layout.h"
+#include "window_input_block.h"
 #include "command_line.h"
 
 namespace tempora {
@@ -42,6 +43,11 @@ auto Guarded(F f) {
 QIcon ImageCopy(const QIcon* icon, int size) {
   if (!icon || icon->isNull()) return QIcon();
   return QIcon(icon->pixmap(size, size));
+}
+
+// A group's divider goes between buttons: a bar shows one even in front of its first button.
+void AddDivider(QToolBar* bar) {
+  if (!bar->actions().isEmpty()) bar->addSeparator();
 }
 
 void KeepToolTip(QToolBar* bar, QAction* action) {
@@ -88,9 +94,14 @@ TMainForm::TMainForm(TMainFormSetup setup) : setup_(std::move(setup)), host_(reg
   setWindowState(Qt::WindowMaximized);
   host_.IniPath = setup_.ProgramFolder + "/Tempora.ini";
   StartTimer_->start();
-  if (setup_.Cache) {
-    LoadModules(FindModuleFiles(setup_.ProgramFolder), *setup_.Cache, &host_, application_.get(), registry_, *this);
-  }
+  if (!setup_.LoadModulesLater) LoadModules();
+}
+
+void TMainForm::LoadModules() {
+  if (modulesLoaded_ || !setup_.Cache) return;
+  modulesLoaded_ = true;
+  tempora::LoadModules(FindModuleFiles(setup_.ProgramFolder), *setup_.Cache, &host_, application_.get(), registry_,
+                       *this);
 }
 
 TMainForm::~TMainForm() {
@@ -248,7 +259,15 @@ void TMainForm::N4Click() { close(); }
 
 void TMainForm::ButtonClick(int32_t tag) { registry_.ButtonClick(tag); }
 
-void TMainForm::SetInputEnabled(bool enabled) { setEnabled(enabled); }
+// Not setEnabled: that would disable every window parented to this one as well (module
+// dialogs, the tray menu), where only the main window itself is meant to take no input.
+void TMainForm::SetInputEnabled(bool enabled) {
+  if (enabled) {
+    inputBlock_.reset();
+  } else if (!inputBlock_) {
+    inputBlock_ = std::make_unique<TWindowInputBlock>(this);
+  }
+}
 
 void TMainForm::StartCloseTimer() { CloseTimer_->start(); }
 
@@ -267,8 +286,8 @@ void TMainForm::AddSmallButton(const std::string& caption, int32_t tag, bool beg
   button->setData(tag);
   connect(button, &QAction::triggered, this, Guarded([this, tag] { ButtonClick(tag); }));
   if (beginGroup) {
-    modulesMenu_->addSeparator();
-    smallToolsBar_->addSeparator();
+    modulesMenu_->addSeparator();  // a menu does not show a separator above its first entry
+    AddDivider(smallToolsBar_);
   }
   modulesMenu_->addAction(button);
   smallToolsBar_->addAction(button);
@@ -279,7 +298,7 @@ void TMainForm::AddLargeButton(const std::string& caption, int32_t tag, int32_t 
   auto* button = new QAction(LargeImageList_.value(largeImageIndex), QString::fromUtf8(caption), this);
   button->setData(tag);
   connect(button, &QAction::triggered, this, Guarded([this, tag] { ButtonClick(tag); }));
-  if (beginGroup) toolsBar_->addSeparator();
+  if (beginGroup) AddDivider(toolsBar_);
   toolsBar_->addAction(button);
   KeepToolTip(toolsBar_, button);
 }

@@ -36,12 +36,20 @@ struct TMainFormSetup {
   std::function<void()> DisconnectEventServer;
   // Called when the close sequence has finished; by default ends the event loop.
   std::function<void()> Closed;
+  // The window loads the modules at the end of its creation, unless the program wants to get
+  // ready for them first and calls LoadModules itself.
+  bool LoadModulesLater = false;
 };
 
 class TMainForm : public QMainWindow, private IHostWindow, private IButtonFactory {
  public:
   explicit TMainForm(TMainFormSetup setup);
   ~TMainForm() override;
+
+  // Finds the module libraries next to the program and registers them (once).
+  void LoadModules();
+  // False while a module has disabled the window's input (host command 0).
+  bool InputEnabled() const { return !inputBlock_; }
 
   // The four bars in their order: main menu, windows, small tools, large tools.
   std::vector<QWidget*> Bars() const;
@@ -113,6 +121,8 @@ class TMainForm : public QMainWindow, private IHostWindow, private IButtonFactor
   QMenu* PopupMenu1 = nullptr;
   std::unique_ptr<platform::WorkArea> workArea_;
   std::unique_ptr<TAppBarState> appBar_;
+  std::unique_ptr<QObject> inputBlock_;
+  bool modulesLoaded_ = false;
   bool closeFinished_ = false;
 };
 

@@ -17,8 +17,10 @@ std::vector<std::string> FindModuleFiles(const std::string& folder) {
   std::vector<std::string> paths;
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    // Only regular files (a symbolic link counts by what it points to): opening a FIFO or a
+    // device to load it would block the shell for good.
     std::error_code typeError;
-    if (it->is_directory(typeError)) continue;
+    if (!it->is_regular_file(typeError)) continue;
     const QString name = QString::fromStdString(it->path().filename().string());
     if (name.startsWith(QLatin1String("TimeDrv"), Qt::CaseInsensitive) &&
         name.endsWith(QLatin1String(".so"), Qt::CaseInsensitive) && name.size() >= 10) {

@@ -12,8 +12,9 @@ namespace tempora {
 // The folder of the running program file.
 std::string ProgramFolder();
 
-// Full paths of the files (not folders) in the folder whose names match TimeDrv*.so in any
-// letter case, sorted without regard to case.
+// Full paths of the regular files (directly or through a symbolic link; never folders,
+// FIFOs, devices or sockets) in the folder whose names match TimeDrv*.so in any letter case,
+// sorted without regard to case.
 std::vector<std::string> FindModuleFiles(const std::string& folder);
 
 // Loads each file through the cache, calls its ProjectLibInit and registers the interface it

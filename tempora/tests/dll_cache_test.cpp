@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,23 @@ TEST(ModuleDiscovery, FindsModuleFilesInAnyCaseSortedWithoutCase) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"TimeDrv.so", "timedrva.so", "TimeDrvB.so", "TIMEDRVC.SO"}));
   EXPECT_TRUE(tempora::FindModuleFiles((folder / "none").string()).empty());
+}
+
+// Loading a FIFO would block in open() for good; links count by what they point to.
+TEST(ModuleDiscovery, KeepsOnlyRegularFilesAndLinksToThem) {
+  namespace fs = std::filesystem;
+  const auto folder = tempora_test::ScratchFolder("discovery-kinds");
+  std::ofstream(folder / "TimeDrvReal.so") << "x";
+  ASSERT_EQ(::mkfifo((folder / "TimeDrvFifo.so").c_str(), 0644), 0);
+  fs::create_symlink(folder / "TimeDrvReal.so", folder / "TimeDrvLink.so");
+  fs::create_symlink(folder / "TimeDrvFifo.so", folder / "TimeDrvFifoLink.so");
+  fs::create_symlink(folder / "missing", folder / "TimeDrvDangling.so");
+  fs::create_directory(folder / "sub");
+  fs::create_symlink(folder / "sub", folder / "TimeDrvSubLink.so");
+
+  std::vector<std::string> names;
+  for (const auto& path : tempora::FindModuleFiles(folder.string())) names.push_back(fs::path(path).filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"TimeDrvLink.so", "TimeDrvReal.so"}));
 }
 
 }  // namespace

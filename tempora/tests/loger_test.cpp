@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -67,17 +68,40 @@ TEST(Loger, AFileThatCannotBeOpenedDisablesTheLog) {
   EXPECT_FALSE(blocked.FileEnabled());
   blocked.WriteLog("lost", 1);
   EXPECT_FALSE(tempora::TLoger((folder / "missing" / "Tempora.log").string()).FileEnabled());
+  // A folder that cannot exist, since a file holds its name: binds the superuser too.
+  std::ofstream(folder / "file") << "x";
+  tempora::TLoger underFile((folder / "file" / "Tempora.log").string());
+  EXPECT_FALSE(underFile.FileEnabled());
+  underFile.WriteLog("lost", 1);
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "file"));
 }
 
 TEST(Loger, AReadOnlyFileIsNeverWritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   const auto file = tempora_test::ScratchFolder("log-readonly") / "Tempora.log";
   WriteNumberedLines(file, 3);
-  ::chmod(file.c_str(), 0444);
-  tempora::TLoger log(file.string());
-  EXPECT_FALSE(log.FileEnabled());
-  log.WriteLog("new", 1);
-  EXPECT_EQ(ReadLines(file).size(), 3u);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  const auto readOnlyLogStaysDisabled = [&] {
+    tempora::TLoger log(file.string());
+    const bool enabled = log.FileEnabled();
+    log.WriteLog("new", 1);
+    return !enabled && ReadLines(file).size() == 3u;
+  };
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(readOnlyLogStaysDisabled());
+    return;
+  }
+  // File modes do not bind the superuser (CI runs as root): check as an ordinary user in a child.
+  constexpr uid_t kNobody = 65534;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    ::_exit(readOnlyLogStaysDisabled() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the read-only file was written to; 2: could not drop to an ordinary user";
 }
 
 TEST(Loger, ExceptionLineFormat) {

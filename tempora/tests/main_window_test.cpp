@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QElapsedTimer>
@@ -148,11 +149,12 @@ TEST_F(Window, ModuleButtonsOpenModuleWindowsAndTheirFailuresGoToTheLog) {
   EXPECT_EQ(form->LargeImageList().size(), 3);
   EXPECT_EQ(form->LargeImageList()[0].availableSizes().value(0), QSize(32, 32));
   auto* tools = static_cast<QToolBar*>(form->Bars()[3]);
-  EXPECT_EQ(tools->actions().size(), 4);  // separator and three large buttons
+  ASSERT_EQ(tools->actions().size(), 3);  // three large buttons, no divider in front of them
+  EXPECT_FALSE(tools->actions()[0]->isSeparator());
   EXPECT_EQ(tools->toolButtonStyle(), Qt::ToolButtonIconOnly);
 
   JournalOf("TimeDrvAlpha").clear();
-  tools->actions()[1]->trigger();  // the large "Альфа пуск"
+  tools->actions()[0]->trigger();  // the large "Альфа пуск"
   ASSERT_EQ(form->MdiArea()->subWindowList().size(), 1);
   EXPECT_EQ(form->MdiArea()->subWindowList()[0]->windowTitle(), QString("TimeDrvAlpha"));
   EXPECT_EQ(JournalOf("TimeDrvAlpha"),
@@ -191,6 +193,45 @@ TEST_F(Window, HostCloseCommandStartsTheCloseSequence) {
   EXPECT_EQ(form->Host().HostCommand(kHostCommandClose, nullptr), -1);
   EXPECT_TRUE(WaitFor([&] { return form->CloseFinished(); }, 2000));
   EXPECT_EQ(disconnects, 1);
+}
+
+// A click as the window system delivers it: through the application, where filters see it.
+void Click(QWidget* widget) {
+  const QPointF at = QRectF(widget->rect()).center();
+  const QPointF global = widget->mapToGlobal(at);
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QApplication::sendEvent(widget, &release);
+}
+
+TEST_F(Window, HostDisableStopsInputToTheMainWindowOnly) {
+  Start("disable", {"TimeDrvEmpty"});
+  int insideClicks = 0, dialogClicks = 0;
+  auto* inside = new QPushButton("inside");
+  form->MdiArea()->addSubWindow(inside)->show();
+  QObject::connect(inside, &QPushButton::clicked, [&] { ++insideClicks; });
+  // A module's own top-level window, parented to the main window as modules do.
+  auto* dialog = new QPushButton("dialog", form.get());
+  dialog->setWindowFlag(Qt::Dialog);
+  dialog->show();
+  QObject::connect(dialog, &QPushButton::clicked, [&] { ++dialogClicks; });
+
+  EXPECT_EQ(form->Host().HostCommand(kHostCommandDisable, nullptr), -1);
+  EXPECT_FALSE(form->InputEnabled());
+  Click(inside);
+  Click(dialog);
+  EXPECT_EQ(insideClicks, 0);
+  EXPECT_EQ(dialogClicks, 1);
+  EXPECT_TRUE(dialog->isEnabled());
+  EXPECT_TRUE(form->TrayMenu()->isEnabled());
+
+  EXPECT_EQ(form->Host().HostCommand(kHostCommandEnable, nullptr), -1);
+  EXPECT_TRUE(form->InputEnabled());
+  Click(inside);
+  EXPECT_EQ(insideClicks, 1);
+  form->close();
+  EXPECT_TRUE(WaitFor([&] { return form->CloseFinished(); }, 2000));
 }
 
 TEST_F(Window, BarModeDocksA61PixelBarAndTheTrayHidesAndShowsIt) {

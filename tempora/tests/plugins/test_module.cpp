@@ -9,6 +9,9 @@
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QPointer>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +28,22 @@
 namespace {
 
 std::vector<std::string> g_journal;
+
+// Not std::to_string: its digit table is a unique symbol, and the dynamic linker never unloads
+// a library that has one, while the tests need to see this module really unloaded.
+std::string Number(int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", value);
+  return text;
+}
+
+// A shell started as a separate program has no journal to read: with TEMPORA_TEST_MODULE_REPORT
+// set, the module appends what it saw to that file instead.
+void Report(const std::string& line) {
+  if (const char* file = std::getenv("TEMPORA_TEST_MODULE_REPORT")) {
+    std::ofstream(file, std::ios::app) << TEST_MODULE_NAME " " << line << std::endl;
+  }
+}
 
 QIcon* MakeIcon(int size, Qt::GlobalColor color) {
   if (!QGuiApplication::instance()) return new QIcon();
@@ -60,7 +79,7 @@ class TestLibrary final : public IProjectLib {
   }
 
   int32_t LibraryCommand(int32_t code, const TCommandArgs* args) override {
-    g_journal.push_back("LibraryCommand " + std::to_string(code) + " " + (args && !args->empty() ? args->front() : ""));
+    g_journal.push_back("LibraryCommand " + Number(code) + " " + (args && !args->empty() ? args->front() : ""));
     return 40 + code;
   }
 
@@ -89,7 +108,7 @@ class TestLibrary final : public IProjectLib {
   }
 
   int32_t ExecuteCommand(int32_t id) override {
-    g_journal.push_back("ExecuteCommand " + std::to_string(id));
+    g_journal.push_back("ExecuteCommand " + Number(id));
     if (id == 102) throw std::runtime_error(TEST_MODULE_NAME " command failed");
     // The first command opens the module's window inside the shell.
     if (!window_ && app_ && app_->MdiArea()) {
@@ -115,7 +134,11 @@ TestLibrary* g_library = nullptr;
 // The library object lives as long as the module is mapped (several shells of one test process
 // reuse it); it goes with the module, so leak checkers see a clean exit.
 struct LibraryOwner {
-  ~LibraryOwner() { delete g_library; }
+  ~LibraryOwner() {
+    // A module that owns Qt objects needs the application object still there at unload.
+    Report(std::string("unload application=") + (QCoreApplication::instance() ? "yes" : "no"));
+    delete g_library;
+  }
 } g_libraryOwner;
 
 }  // namespace
@@ -123,6 +146,7 @@ struct LibraryOwner {
 extern "C" __attribute__((visibility("default"))) void ProjectLibInit(IMainProjectForm* Host, IHostApplication* App,
                                                                       IProjectLib** Lib) {
   g_journal.push_back("ProjectLibInit");
+  Report("init mode=" + Number(App ? App->DisplayMode() : -1));
   if (TEST_MODULE_THROWS) throw std::runtime_error(TEST_MODULE_NAME " cannot start");
   if (!g_library) {
     g_library = new TestLibrary(Host, App);

@@ -117,6 +117,19 @@ class IHostApplication {
   ~IHostApplication() = default;
 };
 
+// Lifetime at the end. The shell's close sequence releases each library object (its last
+// Release) while the main window, the application object and the event loop all still exist:
+// that is where a module closes its ports, stops its timers and deletes its windows and other
+// Qt objects. Afterwards the main window is destroyed (deleting any widget still parented to
+// it), and then the shell unloads the module libraries while the application object still
+// exists, but with no main window and no event loop running: a module's static destructors
+// may use the application object (deleting a leftover Qt object is safe), nothing else of the
+// shell, and must not wait for events. A library that the dynamic linker cannot unload (one
+// with unique symbols, for example from std::to_string or inline statics in some headers, or
+// one still in use by another library) stays mapped and runs its static destructors at
+// process exit, after the application object is gone: so keep no Qt objects in static
+// storage, and delete them by the last Release.
+//
 // The one export of every module library. Sets *Lib to the module's library interface with a
 // reference held for the shell, or leaves it null when the module cannot serve.
 #define PROJECT_LIB_INIT_NAME "ProjectLibInit"
