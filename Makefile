@@ -8,9 +8,15 @@ JOBS       ?= $(shell nproc)
 DEB_PACKAGES := cmake make g++ pkg-config ccache \
   qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils imagemagick \
+  dpkg-dev file libcap2-bin
 
-.PHONY: all deps configure build test demo clean
+# The build tree is configured for the package's prefix; `make install` installs under PREFIX
+# (and DESTDIR when given), reconfiguring the tree for it.
+PACKAGE_PREFIX := /usr
+PREFIX         ?= /usr/local
+
+.PHONY: all deps configure build test demo clean install package
 
 all: build
 
@@ -27,7 +33,7 @@ deps:
 	fi
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PACKAGE_PREFIX)
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
@@ -37,6 +43,15 @@ test: build
 
 demo: build
 	./tools/demo.sh $(BUILD)
+
+install: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j$(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+# build/tessaro_<version>_<arch>.deb
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD)
