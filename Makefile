@@ -12,7 +12,8 @@ DEB_PACKAGES := cmake make g++ pkg-config ccache \
   dpkg-dev file libcap2-bin
 
 # The build tree is configured for the package's prefix; `make install` installs under PREFIX
-# (and DESTDIR when given), reconfiguring the tree for it.
+# (and DESTDIR when given), reconfiguring the tree for it. The install target (not `cmake
+# --install`) relinks the installed copies for their run path first.
 PACKAGE_PREFIX := /usr
 PREFIX         ?= /usr/local
 
@@ -46,8 +47,7 @@ demo: build
 
 install: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-	cmake --build $(BUILD) -j$(JOBS)
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) -j$(JOBS) --target install
 
 # build/tessaro_<version>_<arch>.deb
 package: build

@@ -1,5 +1,6 @@
-# Install rules and the Debian package (make install, make package). Included once, at the end
-# of the top-level CMakeLists.txt, when every target exists.
+# Install rules and the Debian package (make install, make package). Included once from the
+# top-level CMakeLists.txt before its folders; the rules themselves run deferred, at the end of
+# the top-level folder, when every target exists.
 #
 # Layout below the prefix (default /usr, the package's; `make install` passes its own):
 #   bin/                         the programs; tempora is a link to its real file
@@ -26,6 +27,10 @@ set(TESSARO_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 # Programs with file capabilities run in secure-execution mode, where the loader ignores
 # $ORIGIN run paths. Installed copies therefore carry the absolute library folder, unless the
 # libraries live in a folder that the loader searches anyway.
+# CMake's own run-path editor needs the build tree's run path padded, and its padding leaves an
+# empty element there, which the loader reads as the current folder. Installed copies are
+# relinked instead.
+set(CMAKE_NO_BUILTIN_CHRPATH ON)
 list(FIND CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES "${CMAKE_INSTALL_FULL_LIBDIR}" _tessaro_libdir_is_system)
 if(_tessaro_libdir_is_system EQUAL -1)
   set(TESSARO_INSTALL_RPATH "${CMAKE_INSTALL_FULL_LIBDIR}")
@@ -39,8 +44,12 @@ function(_tessaro_note_installed)
   set_property(GLOBAL APPEND PROPERTY TESSARO_INSTALLED_FILES ${ARGN})
 endfunction()
 
+# Only when there is one: an empty value would leave an empty element (the current folder!) in
+# the build tree's run path.
 function(_tessaro_set_install_rpath target)
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${TESSARO_INSTALL_RPATH}")
+  if(TESSARO_INSTALL_RPATH)
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "${TESSARO_INSTALL_RPATH}")
+  endif()
 endfunction()
 
 # A program on PATH. BESIDE_MODULES: the real file lives in the private folder, next to the
@@ -114,39 +123,42 @@ function(tessaro_install_desktop_entry desktop_file)
 endfunction()
 
 # ---- What the installation holds. Targets that other folders add later are picked up by name.
-if(TARGET tempora)
-  tessaro_install_program(tempora BESIDE_MODULES)
-  tessaro_install_desktop_entry(${TESSARO_PACKAGING_DIR}/desktop/tessaro-tempora.desktop
-                                ICON ${TESSARO_PACKAGING_DIR}/desktop/tessaro-tempora.svg)
-endif()
-if(TARGET TimeDrvGnss)
-  tessaro_install_module(TimeDrvGnss)
-endif()
-if(TARGET tavor)
-  tessaro_install_program(tavor)
-  tessaro_install_desktop_entry(${TESSARO_PACKAGING_DIR}/desktop/tessaro-tavor.desktop
-                                ICON ${TESSARO_PACKAGING_DIR}/desktop/tessaro-tavor.svg AUTOSTART)
-endif()
-foreach(tool tessaro-reg es-server es-send nmea-sim tavor-sim)
-  if(TARGET ${tool})
-    tessaro_install_program(${tool})
+function(_tessaro_install_everything)
+  if(TARGET tempora)
+    tessaro_install_program(tempora BESIDE_MODULES)
+    tessaro_install_desktop_entry(${TESSARO_PACKAGING_DIR}/desktop/tessaro-tempora.desktop
+                                  ICON ${TESSARO_PACKAGING_DIR}/desktop/tessaro-tempora.svg)
   endif()
-endforeach()
-if(TARGET EventLink)
-  tessaro_install_library(EventLink HEADERS ${PROJECT_SOURCE_DIR}/eventlink/include/EventLink.h
-    PC_NAME tessaro-eventlink DESCRIPTION "Client library of the Tessaro event server")
-endif()
-if(TARGET TesTools)
-  tessaro_install_library(TesTools HEADERS ${PROJECT_SOURCE_DIR}/testools/include/TesTools.h
-    PC_NAME tessaro-testools DESCRIPTION "Helper library of the Tessaro programs (C++)")
-endif()
-if(TARGET es-server)
-  configure_file(${TESSARO_PACKAGING_DIR}/systemd/tessaro-es-server.service.in
-                 ${CMAKE_BINARY_DIR}/packaging/tessaro-es-server.service @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/packaging/tessaro-es-server.service DESTINATION lib/systemd/system)
-  _tessaro_note_installed(lib/systemd/system/tessaro-es-server.service)
-endif()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessaro)
-_tessaro_note_installed(${CMAKE_INSTALL_DATADIR}/doc/tessaro/README.md)
+  if(TARGET TimeDrvGnss)
+    tessaro_install_module(TimeDrvGnss)
+  endif()
+  if(TARGET tavor)
+    tessaro_install_program(tavor)
+    tessaro_install_desktop_entry(${TESSARO_PACKAGING_DIR}/desktop/tessaro-tavor.desktop
+                                  ICON ${TESSARO_PACKAGING_DIR}/desktop/tessaro-tavor.svg AUTOSTART)
+  endif()
+  foreach(tool tessaro-reg es-server es-send nmea-sim tavor-sim)
+    if(TARGET ${tool})
+      tessaro_install_program(${tool})
+    endif()
+  endforeach()
+  if(TARGET EventLink)
+    tessaro_install_library(EventLink HEADERS ${PROJECT_SOURCE_DIR}/eventlink/include/EventLink.h
+      PC_NAME tessaro-eventlink DESCRIPTION "Client library of the Tessaro event server")
+  endif()
+  if(TARGET TesTools)
+    tessaro_install_library(TesTools HEADERS ${PROJECT_SOURCE_DIR}/testools/include/TesTools.h
+      PC_NAME tessaro-testools DESCRIPTION "Helper library of the Tessaro programs (C++)")
+  endif()
+  if(TARGET es-server)
+    configure_file(${TESSARO_PACKAGING_DIR}/systemd/tessaro-es-server.service.in
+                   ${CMAKE_BINARY_DIR}/packaging/tessaro-es-server.service @ONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/tessaro-es-server.service DESTINATION lib/systemd/system)
+    _tessaro_note_installed(lib/systemd/system/tessaro-es-server.service)
+  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessaro)
+  _tessaro_note_installed(${CMAKE_INSTALL_DATADIR}/doc/tessaro/README.md)
 
-include(${TESSARO_PACKAGING_DIR}/TessaroPackage.cmake)
+  include(${TESSARO_PACKAGING_DIR}/TessaroPackage.cmake)
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _tessaro_install_everything)

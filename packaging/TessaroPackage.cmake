@@ -34,4 +34,4 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_STRIP_FILES ON)  # debug information stays in the build tree
 include(CPack)
 
-add_subdirectory(${TESSARO_PACKAGING_DIR}/tests ${CMAKE_BINARY_DIR}/packaging/tests)
+include(${TESSARO_PACKAGING_DIR}/tests/PackageTests.cmake)

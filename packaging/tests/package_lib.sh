@@ -17,8 +17,8 @@ WORK=$(mktemp -d "$PACKAGE_SCRATCH/work.XXXXXX")
 chmod 755 "$WORK"
 cleanup_hooks=()
 cleanup() {
-    local hook
-    for hook in "${cleanup_hooks[@]}"; do eval "$hook" || true; done
+    local i
+    for ((i = ${#cleanup_hooks[@]} - 1; i >= 0; i--)); do eval "${cleanup_hooks[i]}" || true; done
     rm -rf "$WORK"
 }
 trap cleanup EXIT
