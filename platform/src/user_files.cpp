@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 namespace platform {
 namespace {
@@ -57,6 +58,12 @@ UserFileEnvironment UserFileEnvironment::Current() {
   env.xdgStateHome = EnvOrEmpty("XDG_STATE_HOME");
   env.writable = IsWritableFolder;
   return env;
+}
+
+std::string ProgramFolder() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string(".") : exe.parent_path().string();
 }
 
 std::string ConfigHome(const UserFileEnvironment& env) { return BaseFolder(env.xdgConfigHome, env.home, "/.config"); }

@@ -67,6 +67,11 @@ TEST_F(UserFilesTest, AReadOnlyProgramFolderSendsThemToTheUsersFolders) {
   }
 }
 
+TEST(UserFiles, ProgramFolderIsTheFolderOfTheRunningFile) {
+  EXPECT_TRUE(fs::equivalent(ProgramFolder() + "/" + fs::read_symlink("/proc/self/exe").filename().string(),
+                             "/proc/self/exe"));
+}
+
 TEST_F(UserFilesTest, ThePermissionsOfTheRealFolderDecide) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write any folder; the package test runs this as another user";
   const std::string program = root_ + "/program";

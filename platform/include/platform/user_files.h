@@ -19,6 +19,10 @@ struct UserFileEnvironment {
   static UserFileEnvironment Current();
 };
 
+// The folder of the running program file (links resolved), where its modules live and where the
+// decision below starts; "." when it cannot be read.
+std::string ProgramFolder();
+
 // $XDG_CONFIG_HOME, else ~/.config; $XDG_STATE_HOME, else ~/.local/state.
 std::string ConfigHome(const UserFileEnvironment& env = UserFileEnvironment::Current());
 std::string StateHome(const UserFileEnvironment& env = UserFileEnvironment::Current());
