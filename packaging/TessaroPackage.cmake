@@ -29,7 +29,8 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcap2-bin")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_BINARY_DIR}/packaging/debian/postinst
-    ${CMAKE_BINARY_DIR}/packaging/debian/postrm)
+    ${CMAKE_BINARY_DIR}/packaging/debian/postrm
+    ${TESSARO_PACKAGING_DIR}/debian/triggers)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_STRIP_FILES ON)  # debug information stays in the build tree
 include(CPack)

@@ -9,7 +9,6 @@ source "$(dirname "$0")/package_lib.sh"
 if [ "${1:-}" != --inside ]; then
     [ "$(id -u)" -eq 0 ] || skip "needs root for a private mount namespace"
     for tool in unshare setpriv getcap; do command -v "$tool" >/dev/null || skip "$tool is missing"; done
-    rmdir "$WORK"   # the namespace run makes its own
     unshare --mount --propagation private -- bash "$0" --inside
     exit $?
 fi
@@ -34,8 +33,9 @@ pass "group tessaro ($gid) and /var/lib/tessaro/registry 2775 root:tessaro"
 if grep -q "cannot set the clock" "$WORK/dpkg.log"; then
     skip "the package could not give the capability here: $(grep 'cannot set the clock' "$WORK/dpkg.log")"
 fi
-getcap "$real_tempora" | grep -q 'cap_sys_time=ep' || fail "tempora lacks the capability: $(getcap "$real_tempora")"
-pass "$(getcap "$real_tempora")"
+capability=$(getcap "$real_tempora")
+[[ "$capability" == *cap_sys_time=ep* ]] || fail "tempora lacks the capability: $capability"
+pass "$capability"
 
 # An operator (here: nobody, member of tessaro) starts the installed shell.
 cp "$PROBE_MODULE" "$(dirname "$real_tempora")/"

@@ -12,7 +12,7 @@ while IFS= read -r file; do
     [ -e "$P/$file" ] || [ -L "$P/$file" ] || fail "missing from the package: $file"
 done < "$INSTALLED_FILES"
 pass "$(grep -c . "$INSTALLED_FILES") installed files present"
-if find "$WORK/root" -name 'Tempora.*' | grep -q .; then fail "the package holds a user's file"; fi
+[ -z "$(find "$WORK/root" -name 'Tempora.*')" ] || fail "the package holds a user's file"
 
 # What the build made, the package holds: programs on PATH, the GNSS module beside the shell.
 for program in tempora tavor tessaro-reg es-server es-send nmea-sim tavor-sim; do
@@ -50,13 +50,16 @@ done
 pass "libraries carry SONAME and version"
 
 # Secure-execution mode ignores $ORIGIN: no installed binary may rely on it.
+binaries=0
 while IFS= read -r -d '' elf; do
-    head -c 4 "$elf" | grep -q $'\x7fELF' || continue
+    [ "$(head -c 4 "$elf")" = $'\x7fELF' ] || continue
     runpath=$(readelf -d "$elf" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
     case "$runpath" in *'$ORIGIN'*) fail "$elf has run path $runpath" ;; esac
     [ "$runpath" = "$INSTALL_RPATH" ] || fail "$elf has run path '$runpath', expected '$INSTALL_RPATH'"
+    binaries=$((binaries + 1))
 done < <(find "$P" -type f -print0)
-pass "run paths without \$ORIGIN ('${INSTALL_RPATH:-none: libraries in the system folder}')"
+[ "$binaries" -ge 6 ] || fail "only $binaries binaries in the package"
+pass "$binaries binaries, run paths without \$ORIGIN ('${INSTALL_RPATH:-none: libraries in the system folder}')"
 
 # Dependencies come from the binaries; maintainer scripts are there and executable.
 depends=$(dpkg-deb -f "$DEB" Depends)
@@ -66,6 +69,7 @@ done
 dpkg-deb -e "$DEB" "$WORK/control"
 for script in postinst postrm; do [ -x "$WORK/control/$script" ] || fail "no executable $script"; done
 grep -q "setcap cap_sys_time" "$WORK/control/postinst" || fail "postinst does not give the capability"
+grep -qx "activate-noawait ldconfig" "$WORK/control/triggers" || fail "no ldconfig trigger for the libraries"
 pass "Depends: $depends"
 
 # The unit starts a program of the package.

@@ -1,5 +1,6 @@
 # Shared by the package tests: where the package is, failing and skipping, a private work folder
 # removed at exit, and an unpacked copy of the package.
+# (No `| grep -q` under pipefail: grep's early exit can kill the writer and fail the pipeline.)
 set -euo pipefail
 
 ARCH=$(dpkg --print-architecture)

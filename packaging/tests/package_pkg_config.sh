@@ -13,8 +13,8 @@ export LD_LIBRARY_PATH="$PREFIX_DIR/$INSTALL_LIBDIR"
 cc -std=c11 -Wall -Werror -o "$WORK/eventlink-client" "$TEST_SOURCES/eventlink_client.c" \
     $(pkg-config --cflags --libs tessaro-eventlink) || fail "a C program does not build against EventLink.h"
 "$WORK/eventlink-client" || fail "the C program against libEventLink failed"
-ldd "$WORK/eventlink-client" | grep -q "$PREFIX_DIR/$INSTALL_LIBDIR/libEventLink.so.1" ||
-    fail "the C program did not use the unpacked library"
+used=$(ldd "$WORK/eventlink-client" | grep libEventLink || true)
+[[ "$used" == *"$PREFIX_DIR/$INSTALL_LIBDIR/libEventLink.so.1 "* ]] || fail "the C program did not use the unpacked library: $used"
 
 # shellcheck disable=SC2046
 c++ -std=c++20 -Wall -Werror -o "$WORK/testools-client" "$TEST_SOURCES/testools_client.cpp" \

@@ -33,5 +33,5 @@ grep -q "TimeDrvInstallProbe loaded" "$log" || fail "log lacks the module's line
 for folder in "$home/.config/tessaro" "$home/.local/state/tessaro"; do
     [ "$(stat -c %a "$folder")" = 700 ] || fail "$folder is not private"
 done
-if find "$WORK/root" -name 'Tempora.*' | grep -q .; then fail "tempora wrote into its program folder"; fi
+[ -z "$(find "$WORK/root" -name 'Tempora.*')" ] || fail "tempora wrote into its program folder"
 pass "settings in ~/.config/tessaro, log in ~/.local/state/tessaro, module from $program_dir"
