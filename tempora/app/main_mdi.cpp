@@ -24,6 +24,7 @@
 #include "module_discovery.h"
 #include "platform/clock.h"
 #include "platform/exception_handler.h"
+#include "platform/user_files.h"
 #include "platform_qt/desktop_work_area.h"
 #include "tile_layout.h"
 #include "window_input_block.h"
@@ -61,7 +62,8 @@ TMainForm::TMainForm(TMainFormSetup setup) : setup_(std::move(setup)), host_(reg
   if (!setup_.DisconnectEventServer) setup_.DisconnectEventServer = [] { DisconnectFromES_Ex(); };
   if (!setup_.Closed) setup_.Closed = [] { QCoreApplication::quit(); };
 
-  Log_ = std::make_unique<TLoger>(setup_.ProgramFolder + "/Tempora.log");
+  // Next to the program while its folder is writable, else in the user's own folders.
+  Log_ = std::make_unique<TLoger>(platform::LogFolder(setup_.ProgramFolder) + "/Tempora.log");
   // Uncaught exceptions, the shell's and the modules', become one log line each.
   TLoger* log = Log_.get();
   platform::SetExceptionHandler([log](const std::exception_ptr& error) {
@@ -92,7 +94,7 @@ TMainForm::TMainForm(TMainFormSetup setup) : setup_(std::move(setup)), host_(reg
   // Without a window manager nobody maximises the window, so its normal size is the screen.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
   setWindowState(Qt::WindowMaximized);
-  host_.IniPath = setup_.ProgramFolder + "/Tempora.ini";
+  host_.IniPath = platform::SettingsFolder(setup_.ProgramFolder) + "/Tempora.ini";
   StartTimer_->start();
   if (!setup_.LoadModulesLater) LoadModules();
 }
