@@ -121,6 +121,12 @@ ServerStats TEsServer::Stats() const {
   return stats;
 }
 
+size_t TEsServer::ClientBufferBytes() const {
+  size_t bytes = 0;
+  for (const auto& [id, client] : clients_) bytes += client->extractor.PacketBuffer().Capacity() + client->out.Capacity();
+  return bytes;
+}
+
 void TEsServer::OnAccept() {
   for (;;) {
     const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -264,6 +270,8 @@ bool TEsServer::TakeIn(Client& client, const void* bytes, size_t count) {
   unfinishedBytes_ = unfinishedBytes_ - client.unfinished + held;
   client.unfinished = held;
   stats_.unfinishedBytes = unfinishedBytes_;
+  if (held == 0 && client.extractor.PacketBuffer().Capacity() > kKeptBufferBytes)
+    client.extractor = eventlink::TEvPacketExtractor();  // holds nothing but its grown buffers
   if (held > 0 && unfinishedBytes_ > options_.limits.maxUnfinishedBytes) {
     DropClient(client, "its unfinished packet would bring the bytes held for unfinished packets to " +
                            std::to_string(unfinishedBytes_) + " (limit " +

@@ -71,6 +71,8 @@ class TEsServer {
   int Port() const { return port_; }
   int ProtocolPort() const { return protocolPort_; }
   ServerStats Stats() const;
+  // Buffer memory held for the connected clients' packets, in and out (server's thread only).
+  size_t ClientBufferBytes() const;
   // Called for every packet received (on the server's thread).
   void SetPacketHook(std::function<void(const ReceivedPacket&)> hook) { hook_ = std::move(hook); }
   // Called with every notice line (refusals, drops), as well as writing it to noticeStream.

@@ -9,6 +9,10 @@
 
 namespace esserver {
 
+// A client's buffers shrink back once empty when they grew past this: one large packet, in or
+// out, must not cost its client that much memory for as long as it stays connected.
+inline constexpr size_t kKeptBufferBytes = 256 * 1024;
+
 struct TEsServer::Client {
   int id = 0;
   int fd = -1;

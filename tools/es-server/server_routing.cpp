@@ -190,7 +190,8 @@ void TEsServer::FlushClient(Client& client) {
     break;  // blocked or failed: a failure shows up as a hang-up on the next read
   }
   if (client.outHead == client.out.Length()) {
-    client.out.Clear();
+    if (client.out.Capacity() > kKeptBufferBytes) client.out = eventlink::TDynArrayStream();
+    else client.out.Clear();
     client.outHead = 0;
   }
   const bool want = client.outHead < client.out.Length();

@@ -103,6 +103,16 @@ TEST_F(ClientLimits, UnfinishedPacketsShareOneBudgetAndTheClientThatPassesItIsDr
   EXPECT_TRUE(first.WaitFor(eventlink::pkServerInfo));
 }
 
+TEST_F(ClientLimits, AClientKeepsNoLargeBufferAfterALargePacket) {
+  StartServer({});
+  Peer peer(server_->Port());
+  // Garbage, but a whole packet: it is read in full, then ignored.
+  ASSERT_TRUE(peer.Send("\x02" + std::string(2 * 1000 * 1000, '\x80') + "\x03"));
+  ASSERT_TRUE(PumpUntil([&] { return server_->Stats().packets == 1; }));
+  EXPECT_LT(server_->ClientBufferBytes(), 512u * 1024);
+  EXPECT_TRUE(peer.WaitFor(eventlink::pkServerInfo));
+}
+
 TEST_F(ClientLimits, ConnectionsPastTheLimitAreRefusedWithOneLineUntilThereIsRoom) {
   esserver::ServerLimits limits;
   limits.maxClients = 2;
