@@ -49,14 +49,15 @@ TEST_F(ClientLimits, AClientThatDoesNotReadIsDroppedAndTheOthersKeepTheirEvents)
   SubscribeToEverything(reader);
   ASSERT_TRUE(PumpUntil([&] { return server_->Stats().packets >= 4; }));
 
-  // Far more than the socket buffers and the limit hold together.
+  // Far more than the socket buffers and the limit hold together (loopback send buffers may
+  // grow to a few megabytes).
   const std::string burst = [] {
     std::string bytes;
     for (int i = 0; i < 200; ++i) bytes += EventBytes(i);
     return bytes;
   }();
   size_t delivered = 0;
-  for (int round = 0; round < 200 && server_->Stats().clientsDropped == 0; ++round) {
+  for (int round = 0; round < 1000 && server_->Stats().clientsDropped == 0; ++round) {
     ASSERT_TRUE(flooder.Send(burst));
     PumpFor(1);
     reader.ReadAvailable();
