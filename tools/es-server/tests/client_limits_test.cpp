@@ -56,7 +56,6 @@ TEST_F(ClientLimits, AClientThatDoesNotReadIsDroppedAndTheOthersKeepTheirEvents)
     for (int i = 0; i < 200; ++i) bytes += EventBytes(i);
     return bytes;
   }();
-  size_t delivered = 0;
   for (int round = 0; round < 1000 && server_->Stats().clientsDropped == 0; ++round) {
     ASSERT_TRUE(flooder.Send(burst));
     PumpFor(1);
@@ -72,7 +71,6 @@ TEST_F(ClientLimits, AClientThatDoesNotReadIsDroppedAndTheOthersKeepTheirEvents)
   bool sawLast = false;
   PumpUntil([&] {
     while (auto p = reader.WaitFor(eventlink::pkEvents, 50)) {
-      ++delivered;
       for (const auto& e : eventlink::ParseEventsPacket(*p)) sawLast |= e.EvCode == last.EvCode;
     }
     return sawLast;
