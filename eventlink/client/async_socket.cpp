@@ -9,28 +9,34 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <memory>
 
 namespace eventlink {
 
 namespace {
 
-bool ResolveIpv4(const std::string& host, int32_t port, sockaddr_in& out) {
-  std::memset(&out, 0, sizeof out);
+// How often the queue looks whether a host-name lookup has finished.
+constexpr uint32_t kLookupPollMs = 10;
+
+sockaddr_in Ipv4Address(in_addr address, int32_t port) {
+  sockaddr_in out{};
   out.sin_family = AF_INET;
   out.sin_port = htons(static_cast<uint16_t>(port));
-  if (inet_pton(AF_INET, host.c_str(), &out.sin_addr) == 1) return true;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* list = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || !list) return false;
-  out.sin_addr = reinterpret_cast<sockaddr_in*>(list->ai_addr)->sin_addr;
-  freeaddrinfo(list);
-  return true;
+  out.sin_addr = address;
+  return out;
 }
 
 }  // namespace
+
+// One asynchronous lookup. The resolver's thread writes into it until the lookup is over, so a
+// lookup that cannot be cancelled is left to the resolver (see DropLookup).
+struct TAsyncSocket::Lookup {
+  std::string name;
+  addrinfo hints{};
+  gaicb request{};
+};
 
 TAsyncSocket::TAsyncSocket(std::shared_ptr<platform::MessageQueue> queue) : queue_(std::move(queue)) {}
 
@@ -48,13 +54,78 @@ void TAsyncSocket::ReportDisconnectLater() {
 }
 
 void TAsyncSocket::Open() {
-  if (fd_ >= 0) return;
+  if (IsOpen()) return;
   ++*generation_;
-  sockaddr_in remote{};
-  if (port_ <= 0 || port_ > 65535 || !ResolveIpv4(host_, port_, remote)) {
+  if (port_ <= 0 || port_ > 65535) {
     ReportDisconnectLater();
     return;
   }
+  in_addr literal{};
+  if (inet_pton(AF_INET, host_.c_str(), &literal) == 1) {
+    ConnectTo(Ipv4Address(literal, port_));
+    return;
+  }
+  StartLookup();
+}
+
+void TAsyncSocket::StartLookup() {
+  auto* lookup = new Lookup;
+  lookup->name = host_;
+  lookup->hints.ai_family = AF_INET;
+  lookup->hints.ai_socktype = SOCK_STREAM;
+  lookup->request.ar_name = lookup->name.c_str();
+  lookup->request.ar_request = &lookup->hints;
+  gaicb* list[] = {&lookup->request};
+  sigevent none{};
+  none.sigev_notify = SIGEV_NONE;
+  if (getaddrinfo_a(GAI_NOWAIT, list, 1, &none) != 0) {
+    delete lookup;
+    ReportDisconnectLater();
+    return;
+  }
+  lookup_ = lookup;
+  lookupTimer_ = queue_->SetTimer(kLookupPollMs, [this] { PollLookup(); }, true);
+  if (lookupTimer_ == 0) {
+    // Nobody would look at the result: give up this attempt, the reconnect cycle tries again.
+    DropLookup();
+    ReportDisconnectLater();
+  }
+}
+
+void TAsyncSocket::PollLookup() {
+  if (!lookup_ || gai_error(&lookup_->request) == EAI_INPROGRESS) return;
+  queue_->KillTimer(lookupTimer_);
+  lookupTimer_ = 0;
+  std::unique_ptr<Lookup> done(lookup_);
+  lookup_ = nullptr;
+  addrinfo* list = done->request.ar_result;
+  const bool found = gai_error(&done->request) == 0 && list && list->ai_addr;
+  const in_addr address = found ? reinterpret_cast<sockaddr_in*>(list->ai_addr)->sin_addr : in_addr{};
+  if (list) freeaddrinfo(list);
+  if (!found) {
+    ReportDisconnectLater();
+    return;
+  }
+  ConnectTo(Ipv4Address(address, port_));
+}
+
+void TAsyncSocket::DropLookup() {
+  if (!lookup_) return;
+  if (lookupTimer_) queue_->KillTimer(lookupTimer_);
+  lookupTimer_ = 0;
+  Lookup* lookup = lookup_;
+  lookup_ = nullptr;
+  const int cancelled = gai_cancel(&lookup->request);
+  if (cancelled == EAI_NOTCANCELED) {
+    // The resolver is still working on it and will write the answer into it: the record is
+    // left to it (a few hundred bytes per lookup abandoned mid-way), never waited for.
+    return;
+  }
+  if (cancelled == EAI_ALLDONE && lookup->request.ar_result) freeaddrinfo(lookup->request.ar_result);
+  delete lookup;
+}
+
+void TAsyncSocket::ConnectTo(const sockaddr_in& remote) {
   fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd_ < 0) {
     ReportDisconnectLater();
@@ -68,11 +139,11 @@ void TAsyncSocket::Open() {
     local.sin_family = AF_INET;
     local.sin_port = htons(localPort_);
     local.sin_addr = remote.sin_addr;
-    bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local);
   }
   connecting_ = true;
   connected_ = false;
-  if (connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS) {
+  if (connect(fd_, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS) {
     ::close(fd_);
     fd_ = -1;
     connecting_ = false;
@@ -84,6 +155,12 @@ void TAsyncSocket::Open() {
 }
 
 void TAsyncSocket::Close(bool report) {
+  if (lookup_) {
+    DropLookup();
+    ++*generation_;
+    if (report && handlers_.onDisconnect) handlers_.onDisconnect();
+    return;
+  }
   if (fd_ < 0) return;
   if (watch_) queue_->Unwatch(watch_);
   watch_ = 0;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+struct sockaddr_in;
+
 #include "platform/message_queue.h"
 
 namespace eventlink {
@@ -37,11 +39,15 @@ class TAsyncSocket {
 
   // Starts an attempt. Every failure, immediate or later, is reported as a disconnect from the
   // queue, so the owner's reconnect cycle covers unknown hosts and refused ports alike.
+  // A host name is looked up by the C library's own resolver threads while the queue runs on;
+  // the queue polls the lookup and connects once it has the address.
   void Open();
   // Closes the socket; reports a disconnect when it was open and `report` is set.
   void Close(bool report = true);
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_ >= 0 || lookup_ != nullptr; }
+  // Whether a host-name lookup is in progress.
+  bool IsResolving() const { return lookup_ != nullptr; }
   bool IsConnected() const { return connected_; }
   // Whether the local and the remote end are the same address and port.
   bool IsConnectedToItself() const;
@@ -56,6 +62,12 @@ class TAsyncSocket {
   bool PeerHasClosed() const;
 
  private:
+  struct Lookup;
+  void ConnectTo(const sockaddr_in& remote);
+  void StartLookup();
+  void PollLookup();
+  // Abandons a lookup in progress without waiting for the resolver.
+  void DropLookup();
   void OnIo(uint32_t events);
   void UpdateWatch();
   void ReportDisconnectLater();
@@ -66,6 +78,8 @@ class TAsyncSocket {
   int32_t port_ = 0;
   uint16_t localPort_ = 0;
   int fd_ = -1;
+  Lookup* lookup_ = nullptr;
+  platform::MessageQueue::TimerId lookupTimer_ = 0;
   platform::MessageQueue::WatchId watch_ = 0;
   bool connecting_ = false;
   bool connected_ = false;
