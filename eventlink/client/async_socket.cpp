@@ -9,16 +9,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
+
+#include "client/resolver_threads.h"
 
 namespace eventlink {
 
 namespace {
-
-// How often the queue looks whether a host-name lookup has finished.
-constexpr uint32_t kLookupPollMs = 10;
 
 sockaddr_in Ipv4Address(in_addr address, int32_t port) {
   sockaddr_in out{};
@@ -30,12 +30,12 @@ sockaddr_in Ipv4Address(in_addr address, int32_t port) {
 
 }  // namespace
 
-// One asynchronous lookup. The resolver's thread writes into it until the lookup is over, so a
-// lookup that cannot be cancelled is left to the resolver (see DropLookup).
+// One lookup, shared by the socket and the thread that resolves; the thread writes the answer
+// before it posts the lookup back to the queue.
 struct TAsyncSocket::Lookup {
   std::string name;
-  addrinfo hints{};
-  gaicb request{};
+  bool found = false;
+  in_addr address{};
 };
 
 TAsyncSocket::TAsyncSocket(std::shared_ptr<platform::MessageQueue> queue) : queue_(std::move(queue)) {}
@@ -69,60 +69,59 @@ void TAsyncSocket::Open() {
 }
 
 void TAsyncSocket::StartLookup() {
-  auto* lookup = new Lookup;
+  auto lookup = std::make_shared<Lookup>();
   lookup->name = host_;
-  lookup->hints.ai_family = AF_INET;
-  lookup->hints.ai_socktype = SOCK_STREAM;
-  lookup->request.ar_name = lookup->name.c_str();
-  lookup->request.ar_request = &lookup->hints;
-  gaicb* list[] = {&lookup->request};
-  sigevent none{};
-  none.sigev_notify = SIGEV_NONE;
-  if (getaddrinfo_a(GAI_NOWAIT, list, 1, &none) != 0) {
-    delete lookup;
+  std::weak_ptr<uint64_t> alive = generation_;
+  auto queue = queue_;
+  auto resolve = [this, alive, queue, lookup]() mutable {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(lookup->name.c_str(), nullptr, &hints, &list) == 0 && list && list->ai_addr) {
+      lookup->address = reinterpret_cast<sockaddr_in*>(list->ai_addr)->sin_addr;
+      lookup->found = true;
+    }
+    if (list) freeaddrinfo(list);
+    // Dropped by the queue when it has shut down; the socket checks that it still waits for
+    // this very lookup.
+    queue->Post([this, alive, lookup] {
+      if (alive.lock()) FinishLookup(lookup);
+    });
+    // Released before leaving: after Leave as little as possible of this library runs here.
+    queue.reset();
+    lookup.reset();
+    ResolverThreads().Leave();
+  };
+  ResolverThreads().Enter();
+  try {
+    std::thread(std::move(resolve)).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: this attempt fails and the reconnect cycle tries again.
+    ResolverThreads().Leave();
     ReportDisconnectLater();
     return;
   }
-  lookup_ = lookup;
-  lookupTimer_ = queue_->SetTimer(kLookupPollMs, [this] { PollLookup(); }, true);
-  if (lookupTimer_ == 0) {
-    // Nobody would look at the result: give up this attempt, the reconnect cycle tries again.
-    DropLookup();
-    ReportDisconnectLater();
-  }
+  lookup_ = std::move(lookup);
 }
 
-void TAsyncSocket::PollLookup() {
-  if (!lookup_ || gai_error(&lookup_->request) == EAI_INPROGRESS) return;
-  queue_->KillTimer(lookupTimer_);
-  lookupTimer_ = 0;
-  std::unique_ptr<Lookup> done(lookup_);
-  lookup_ = nullptr;
-  addrinfo* list = done->request.ar_result;
-  const bool found = gai_error(&done->request) == 0 && list && list->ai_addr;
-  const in_addr address = found ? reinterpret_cast<sockaddr_in*>(list->ai_addr)->sin_addr : in_addr{};
-  if (list) freeaddrinfo(list);
-  if (!found) {
+void TAsyncSocket::FinishLookup(const std::shared_ptr<Lookup>& lookup) {
+  // The owner frees this socket only on the queue's thread, so it is alive here; the lock keeps
+  // the result from racing a close on another thread.
+  std::unique_lock<std::recursive_mutex> hold;
+  if (ownerLock_) hold = std::unique_lock(*ownerLock_);
+  if (lookup_ != lookup) return;  // closed or reopened meanwhile
+  lookup_.reset();
+  if (!lookup->found) {
     ReportDisconnectLater();
     return;
   }
-  ConnectTo(Ipv4Address(address, port_));
+  ConnectTo(Ipv4Address(lookup->address, port_));
 }
 
 void TAsyncSocket::DropLookup() {
-  if (!lookup_) return;
-  if (lookupTimer_) queue_->KillTimer(lookupTimer_);
-  lookupTimer_ = 0;
-  Lookup* lookup = lookup_;
-  lookup_ = nullptr;
-  const int cancelled = gai_cancel(&lookup->request);
-  if (cancelled == EAI_NOTCANCELED) {
-    // The resolver is still working on it and will write the answer into it: the record is
-    // left to it (a few hundred bytes per lookup abandoned mid-way), never waited for.
-    return;
-  }
-  if (cancelled == EAI_ALLDONE && lookup->request.ar_result) freeaddrinfo(lookup->request.ar_result);
-  delete lookup;
+  // The resolving thread finishes on its own; its result is then ignored.
+  lookup_.reset();
 }
 
 void TAsyncSocket::ConnectTo(const sockaddr_in& remote) {

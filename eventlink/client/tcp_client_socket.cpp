@@ -77,6 +77,7 @@ void TTCPClientSocket::Init() {
   handlers.onReadable = Guarded(&TTCPClientSocket::OnReadable);
   handlers.onWritable = Guarded(&TTCPClientSocket::OnWritable);
   socket_.SetHandlers(std::move(handlers));
+  socket_.SetOwnerLock(&lock_);
   refreshTimer_ = queue_->SetTimer(kRefreshIntervalMs, Guarded(&TTCPClientSocket::OnRefreshTimer), true);
   EnableConnectTimer();
 }
