@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -210,9 +211,10 @@ size_t TAsyncSocket::Receive(void* buffer, size_t capacity, bool& closed) {
 
 bool TAsyncSocket::PeerHasClosed() const {
   if (!connected_) return false;
-  uint8_t byte;
-  const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  // Asked of the connection, not of the byte stream: a peek stops at bytes the peer sent just
+  // before closing and would miss the close behind them.
+  pollfd state{fd_, POLLRDHUP, 0};
+  return ::poll(&state, 1, 0) > 0 && (state.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 void TAsyncSocket::WantWritable(bool want) {

@@ -62,7 +62,8 @@ class TAsyncSocket {
   size_t Receive(void* buffer, size_t capacity, bool& closed);
 
   void WantWritable(bool want);
-  // Whether the peer's close is the next thing to read (no data waits before it).
+  // Whether the peer has closed or the connection failed, even while bytes it sent before
+  // closing still wait to be read.
   bool PeerHasClosed() const;
 
  private:

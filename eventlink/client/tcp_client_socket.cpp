@@ -269,10 +269,9 @@ void TTCPClientSocket::OnGatherFlush() {
 
 void TTCPClientSocket::FlushGathered() {
   if (!IsConnected()) return;
-  if (socket_.PeerHasClosed()) {
-    socket_.Close(true);
-    return;
-  }
+  // The kernel would take the bytes and the closed peer would throw them away. They stay for
+  // the next connection; the reader takes in what the peer sent before closing, then closes.
+  if (socket_.PeerHasClosed()) return;
   Flush();
 }
 

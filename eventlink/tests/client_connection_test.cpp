@@ -380,6 +380,43 @@ TEST_F(ConnectionTest, PartlySentPacketGoesOutWholeAfterTheReconnectAnnounce) {
   for (int i = 0; i < sent; ++i) ASSERT_EQ(keys[i], i);
 }
 
+// A server that stops reads what its clients have sent and closes. Events the client still
+// holds gathered at that moment must not go into the closed socket, also when the server's last
+// packet to the client waits unread ahead of its close; and that packet is still delivered.
+TEST_F(ConnectionTest, GatheredEventsWaitForTheNextConnectionWhenThePeerClosesBehindUnreadBytes) {
+  ConnectAndAnnounce();
+  EvSubscribe(77, -1, -1, -1, -1, 1, RecordEvent, nullptr);
+  ASSERT_TRUE(Pump([&] { return HasPackets(peer_, 0, 6); }));
+  auto connection = Default();
+  // Events close together are gathered: send until the client holds some back from the kernel.
+  constexpr int kMostEvents = 100000;
+  constexpr int kTail = 5;
+  int sent = 0;
+  while (connection->PendingLength() == 0 && sent < kMostEvents)
+    ASSERT_EQ(SendEventToES_Ex(1, sent++, 0, 5, 0, 0, "gathered", kJanuary, kJanuary), 0);
+  for (int i = 0; i < kTail; ++i)
+    ASSERT_EQ(SendEventToES_Ex(1, sent++, 0, 5, 0, 0, "gathered", kJanuary, kJanuary), 0);
+  ASSERT_GT(connection->PendingLength(), 0) << "nothing was held back: the case would go untested";
+  ASSERT_FALSE(connection->WaitingForSocket());
+  // The peer takes everything that reached it (an orderly close, no reset), sends a last
+  // packet and closes; the client has read neither yet.
+  peer_.Drain();
+  peer_.Send(EventsBytes({77}));
+  peer_.CloseCurrent();
+
+  ASSERT_TRUE(Pump([&] { return peer_.Connections() == 2 && connection->PendingLength() == 0; }, 10000));
+  PumpFor(50);
+  peer_.Drain();
+  std::vector<int32_t> keys;
+  for (size_t c = 0; c < 2; ++c)
+    for (auto& p : PacketsOf(peer_, c))
+      if (p.kind == 5) keys.push_back(p.record.Key1);
+  ASSERT_EQ(keys.size(), static_cast<size_t>(sent)) << "events went into the closed socket or twice";
+  for (int i = 0; i < sent; ++i) ASSERT_EQ(keys[i], i);
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].key1, 77);
+}
+
 TEST_F(ConnectionTest, AConnectionToItselfIsClosedAndRetried) {
   int freePort;
   {
