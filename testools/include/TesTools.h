@@ -322,7 +322,12 @@ static inline int TStringListAdd(TStringList* list, const char* text, intptr_t o
   return 0;
 }
 
+// Window exports take Qt types: a C++ caller passes its QWidget* (a window), QLineEdit* (an
+// edit box) or QAbstractItemModel* (a dataset). A C caller declares these parameters as void*
+// and passes the pointer its Qt code gave it; null is accepted wherever a window may be absent.
 class QWidget;
+class QLineEdit;
+class QAbstractItemModel;
 
 // ---------------------------------------------------------------------------------------------
 // Exports
@@ -534,6 +539,74 @@ TESTOOLS_API bool RestartTessaroComServer();
 // its folder; StartIbServer then pauses one second serving the caller's message queue.
 TESTOOLS_API bool IsIBServerRunning();
 TESTOOLS_API bool StartIbServer();
+
+// Message boxes: modal, owned by `owner` (may be null), answering the button chosen: 1 OK,
+// 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No. `style` takes the system's flags (buttons
+// 0x0-0x5, icons 0x10/0x20/0x30/0x40, default button 0x100/0x200). Escape and the window's
+// close button end a box only when it offers Cancel (and then answer 2).
+TESTOOLS_API int32_t TSRMessageBox(QWidget* owner, const std::string& caption, const std::string& text,
+                                   uint32_t style);
+// "Подтверждение": Yes, No and, with withCancel, Cancel.
+TESTOOLS_API int32_t TSRConfirmBox(QWidget* owner, const std::string& text, bool withCancel);
+TESTOOLS_API int32_t TSRErrorBox(QWidget* owner, const std::string& text);    // "Ошибка", OK
+TESTOOLS_API int32_t TSRWarningBox(QWidget* owner, const std::string& text);  // "Предупреждение", OK
+
+// Window layouts in HKEY_CURRENT_USER\<key>, one text value per window named by its
+// objectName: "Maximized" or "left,top,width,height". A window is restored only the first time
+// its name is restored in the library's lifetime; a position off every current screen is
+// brought back onto the primary screen. A value that is not a text raises ERegistryException.
+TESTOOLS_API void SaveFormLayout(QWidget* window, const std::string& key);
+TESTOOLS_API void RestoreFormLayout(QWidget* window, const std::string& key);
+// Choosers, owned by the application's active window. True and the chosen name / folder when
+// confirmed; false and the argument unchanged when cancelled. The computer chooser offers the
+// hosts the resolver knows and those announced on the local network (when a service browser is
+// installed), takes a typed name too, and starts with the last choice selected.
+TESTOOLS_API bool SelectComp(const std::string& title, std::string& computer);
+TESTOOLS_API bool SelectFolder(const std::string& title, std::string& folder);
+// Opens <program folder>/<help file name without extension>/<page>.htm[#anchor] in the
+// desktop's browser. False when the page does not exist or no browser could be started; it
+// never waits for the browser.
+TESTOOLS_API bool ShowHelpPage(const std::string& helpFile, const std::string& page, const std::string& anchor);
+// Shows the model in a grid, with its row count as the caption; answers the modal result.
+TESTOOLS_API int32_t ShowDebugDataSet(QAbstractItemModel* model);
+// An empty edit box gets the default text, selected; with upperCase the text is upper-cased.
+TESTOOLS_API void AutoFillDefault(QLineEdit* edit, bool upperCase, const std::string& defaultText);
+
+// Program, file and module utilities.
+// True when another holder of `name` exists (another instance, or an earlier call in this
+// process: the name stays taken until the process ends).
+TESTOOLS_API bool AppInstanceExists(const std::string& name);
+// Size in bytes; -1 when the file does not exist; EInOutError when it exists but cannot be
+// opened.
+TESTOOLS_API int64_t GetFileSize(const std::string& fileName);
+TESTOOLS_API bool IsFileAttr(int32_t attributes);
+TESTOOLS_API bool IsFolderAttr(int32_t attributes);
+// dlclose; the handle becomes null only when the module was unloaded.
+TESTOOLS_API void FreeAndNilLibrary(void*& module);
+
+// String utilities: byte strings, 1-based positions. The integer form: optional blanks, an
+// optional sign, decimal digits or hexadecimal digits after "$", "x", "X", "0x" or "0X".
+TESTOOLS_API bool StringInString(const std::string& part, const std::string& text);
+TESTOOLS_API bool OneOfStringsInString(const TStringList* parts, const std::string& text);
+TESTOOLS_API int32_t LeadingPos(const std::string& part, const std::string& text, const TStringList* others);
+TESTOOLS_API int32_t BackPos(const std::string& part, const std::string& text);
+TESTOOLS_API std::string LastKey(const std::string& registryPath);   // after the last "\"
+TESTOOLS_API std::string ExtractOnlyName(const std::string& path);   // no folder, no last extension
+TESTOOLS_API std::string SlashedPath(const std::string& path);       // "/" appended unless present or empty
+TESTOOLS_API std::string CopyToEnd(const std::string& text, int32_t position);
+TESTOOLS_API std::string CopyStr(const std::string& text);
+// Raises EConvertError ("'%s' is not a valid integer value") when the block is no integer.
+TESTOOLS_API int32_t CharBlockToInt(const std::string& text, int32_t block, int32_t size);
+TESTOOLS_API int32_t StringToInteger(const std::string& text, int32_t defaultValue);
+TESTOOLS_API bool IsValidInteger(const std::string& text);
+TESTOOLS_API bool IsValidNumber(const std::string& text);
+TESTOOLS_API std::string LeadingZeros(const std::string& text, int32_t width);
+TESTOOLS_API std::string RemoveSpaces(const std::string& text);
+TESTOOLS_API std::string TrimEOL(const std::string& text);
+TESTOOLS_API std::string BooleanToStr(bool value);                   // "Да" / "Нет"
+// CP866 <-> Windows-1251, byte for byte.
+TESTOOLS_API std::string DOS2Win(const std::string& text);
+TESTOOLS_API std::string Win2DOS(const std::string& text);
 
 // About box and version record
 TESTOOLS_API void GetAppVersion(TVersionInfo& info);
