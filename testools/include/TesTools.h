@@ -332,6 +332,12 @@ class QAbstractItemModel;
 // ---------------------------------------------------------------------------------------------
 // Exports
 
+// Exports that return std::string keep C linkage for their plain names; their callers are C++.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
+
 extern "C" {
 
 // Packets
@@ -615,3 +621,7 @@ TESTOOLS_API void GetAppVersion(TVersionInfo& info);
 TESTOOLS_API void ShowAbout(void* instance, QWidget* window);
 
 }  // extern "C"
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
