@@ -7,6 +7,8 @@
 
 namespace {
 
+bool HaveWindows() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
 QString& LastChosenComputer() {
   static QString last;  // none when the library loads
   return last;
@@ -17,6 +19,7 @@ QString& LastChosenComputer() {
 extern "C" {
 
 bool SelectComp(const std::string& title, std::string& computer) {
+  if (!HaveWindows()) return false;
   testools::TComputerChooser chooser(QApplication::activeWindow(), QString::fromStdString(title),
                                      testools::KnownComputers(), LastChosenComputer());
   const bool confirmed = chooser.exec() == QDialog::Accepted && !chooser.ChosenName().isEmpty();
@@ -26,6 +29,7 @@ bool SelectComp(const std::string& title, std::string& computer) {
 }
 
 bool SelectFolder(const std::string& title, std::string& folder) {
+  if (!HaveWindows()) return false;
   QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(title));
   dialog.setObjectName(QStringLiteral("FolderChooser"));
   dialog.setFileMode(QFileDialog::Directory);

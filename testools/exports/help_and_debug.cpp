@@ -1,15 +1,17 @@
 // Exports: a page of the program's HTML help in the desktop's browser, and a debug view of an
 // item model.
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileInfo>
-#include <QHeaderView>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "TesTools.h"
 #include "testools/help_page.h"
+#include "testools/process_control.h"
 
 namespace {
 
@@ -25,11 +27,15 @@ bool ShowHelpPage(const std::string& helpFile, const std::string& page, const st
   if (!QFileInfo(QString::fromStdString(location.file)).isFile()) return false;
   QUrl url = QUrl::fromLocalFile(QString::fromStdString(location.file));
   if (!location.anchor.empty()) url.setFragment(QString::fromStdString(location.anchor));
-  // The desktop's opener starts the browser detached and reports at once whether it could.
-  return QDesktopServices::openUrl(url);
+  // The desktop's opener starts the browser detached and reports at once whether it could. A
+  // program without Qt's GUI application asks the desktop's opener program directly.
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) return QDesktopServices::openUrl(url);
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  return !opener.isEmpty() && testools::StartDetached(opener.toStdString(), {url.toString().toStdString()}, "") != 0;
 }
 
 int32_t ShowDebugDataSet(QAbstractItemModel* model) {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;  // no window shown
   QDialog form;
   form.setObjectName(QStringLiteral("Form1"));
   auto* layout = new QVBoxLayout(&form);

@@ -1,4 +1,5 @@
 // Exports: the family's message boxes, modal and owned by the caller's window.
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -47,6 +48,8 @@ QMessageBox::Icon QtIcon(testools::BoxIcon icon) {
 }
 
 int32_t ShowBox(QWidget* owner, const std::string& caption, const std::string& text, uint32_t style) {
+  // Without the program's QApplication no window can be shown: 0, as a box that failed.
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;
   const BoxButtons buttons = testools::ButtonsForStyle(style);
   FamilyMessageBox box(owner, buttons);
   box.setWindowTitle(QString::fromStdString(caption));

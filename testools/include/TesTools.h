@@ -546,6 +546,9 @@ TESTOOLS_API bool RestartTessaroComServer();
 TESTOOLS_API bool IsIBServerRunning();
 TESTOOLS_API bool StartIbServer();
 
+// The window exports need the program's QApplication on the calling thread; without one the
+// message boxes answer 0, the choosers false and the debug view 0, and no window is shown.
+//
 // Message boxes: modal, owned by `owner` (may be null), answering the button chosen: 1 OK,
 // 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No. `style` takes the system's flags (buttons
 // 0x0-0x5, icons 0x10/0x20/0x30/0x40, default button 0x100/0x200). Escape and the window's

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -106,4 +107,17 @@ TEST_F(OutsideServer, DatabaseServerIsTheConfiguredProgram) {
   ASSERT_NE(pid, 0);
   ::kill(pid, SIGTERM);
   EXPECT_TRUE(Eventually([&] { return !IsIBServerRunning(); }));
+}
+
+// The window exports in a program that has no Qt application: nothing is shown and nothing
+// crashes; each answers its "not done" value.
+TEST_F(OutsideServer, WindowExportsWithoutAQtApplicationShowNothing) {
+  const std::string command = "'" + program_ + "' headless-windows";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[128] = {};
+  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+  EXPECT_EQ(::pclose(pipe), 0);
+  ASSERT_TRUE(read);
+  EXPECT_STREQ(line, "0 0 unchanged 0\n");
 }
