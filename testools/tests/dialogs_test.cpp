@@ -33,19 +33,22 @@ QApplication& App() {
   return *app;
 }
 
-// Runs `act` on the modal window once it is up; `act` ends the window. Gives up (and closes
-// whatever is modal) after a bounded number of looks so that a failing test cannot hang.
+// Runs `act` on the modal window once it is up; `act` ends the window. Gives up after a bounded
+// number of looks so that a failing test cannot hang.
 void WhenModal(std::function<void(QWidget*)> act) {
-  auto looks = std::make_shared<int>(0);
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [act, looks, poll] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      act(modal);
-      return;
+  constexpr int kPollMs = 10, kMaxLooks = 200;
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, act, looks = 0]() mutable {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr && ++looks < kMaxLooks) return;
+    timer->stop();
+    timer->deleteLater();
+    if (modal != nullptr) {
+      const std::function<void(QWidget*)> run = act;  // the timer, owner of this call, goes soon
+      run(modal);
     }
-    if (++*looks < 200) QTimer::singleShot(10, *poll);
-  };
-  QTimer::singleShot(0, *poll);
+  });
+  timer->start(kPollMs);
 }
 
 void PressEscape(QWidget* window) {
