@@ -572,8 +572,8 @@ TESTOOLS_API void RestoreFormLayout(QWidget* window, const std::string& key);
 // installed), takes a typed name too, and starts with the last choice selected.
 TESTOOLS_API bool SelectComp(const std::string& title, std::string& computer);
 TESTOOLS_API bool SelectFolder(const std::string& title, std::string& folder);
-// Opens <program folder>/<help file name without extension>/<page>.htm[#anchor] in the
-// desktop's browser. False when the page does not exist or no browser could be started; it
+// Opens <program folder>/<help file name>/<page>.htm[#anchor] in the desktop's browser (the
+// folder named exactly like the help file, or else without its extension: "H.chm" or "H"). False when the page does not exist or no browser could be started; it
 // never waits for the browser.
 TESTOOLS_API bool ShowHelpPage(const std::string& helpFile, const std::string& page, const std::string& anchor);
 // Shows the model in a grid, with its row count as the caption; answers the modal result.

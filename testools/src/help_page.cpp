@@ -1,5 +1,6 @@
 #include "testools/help_page.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -11,7 +12,10 @@ namespace testools {
 
 HelpPage HelpPageLocation(const std::string& programFolder, const std::string& helpFile, const std::string& page,
                           const std::string& anchor) {
-  // "H.chm" names the folder "H": the help is kept as plain pages, not as a compiled file.
+  // The help is kept as plain pages, not as a compiled file.
+  const std::string exact = programFolder + "/" + helpFile + "/" + page + ".htm";
+  struct stat info {};
+  if (::stat(exact.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return {exact, anchor};
   return {programFolder + "/" + ExtractOnlyName(helpFile) + "/" + page + ".htm", anchor};
 }
 

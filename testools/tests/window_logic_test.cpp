@@ -1,6 +1,11 @@
 // The decisions behind the window exports, without widgets.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "testools/computer_names.h"
 #include "testools/form_layout.h"
 #include "testools/help_page.h"
@@ -92,4 +97,12 @@ TEST(HelpPages, PagesLieInAFolderNamedLikeTheHelpFile) {
   const testools::HelpPage page = testools::HelpPageLocation("/opt/tessaro", "H.chm", "intro", "top");
   EXPECT_EQ(page.file, "/opt/tessaro/H/intro.htm");
   EXPECT_EQ(page.anchor, "top");
+
+  // A folder named exactly like the help file is taken when it holds the page.
+  const std::string folder = std::filesystem::temp_directory_path() / ("help-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder + "/H.chm");
+  std::ofstream(folder + "/H.chm/intro.htm") << "<html/>";
+  EXPECT_EQ(testools::HelpPageLocation(folder, "H.chm", "intro", "").file, folder + "/H.chm/intro.htm");
+  EXPECT_EQ(testools::HelpPageLocation(folder, "H.chm", "other", "").file, folder + "/H/other.htm");
+  std::filesystem::remove_all(folder);
 }
