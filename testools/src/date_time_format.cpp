@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "testools/regional_settings.h"
+
 namespace testools {
 
 namespace {
@@ -186,7 +188,8 @@ class Formatter {
 std::mutex g_settingsMutex;
 
 TFormatSettings& SettingsStore() {
-  static TFormatSettings settings;
+  // From the locale when the library loads; the family's regional settings without one.
+  static TFormatSettings settings = RegionalFormatSettings();
   return settings;
 }
 

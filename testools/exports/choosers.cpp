@@ -1,0 +1,45 @@
+// Exports: the computer chooser and the folder chooser, owned by the application's window.
+#include <QApplication>
+#include <QFileDialog>
+
+#include "TesTools.h"
+#include "computer_chooser.h"
+
+namespace {
+
+bool HaveWindows() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+QString& LastChosenComputer() {
+  static QString last;  // none when the library loads
+  return last;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool SelectComp(const std::string& title, std::string& computer) {
+  if (!HaveWindows()) return false;
+  testools::TComputerChooser chooser(QApplication::activeWindow(), QString::fromStdString(title),
+                                     testools::KnownComputers(), LastChosenComputer());
+  const bool confirmed = chooser.exec() == QDialog::Accepted && !chooser.ChosenName().isEmpty();
+  LastChosenComputer() = confirmed ? chooser.ChosenName() : QString();
+  if (confirmed) computer = chooser.ChosenName().toStdString();
+  return confirmed;
+}
+
+bool SelectFolder(const std::string& title, std::string& folder) {
+  if (!HaveWindows()) return false;
+  QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(title));
+  dialog.setObjectName(QStringLiteral("FolderChooser"));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);  // the same dialog on every desktop
+  dialog.setDirectory(QString::fromStdString(folder));
+  if (!folder.empty()) dialog.selectFile(QString::fromStdString(folder));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  folder = dialog.selectedFiles().front().toStdString();
+  return true;
+}
+
+}  // extern "C"

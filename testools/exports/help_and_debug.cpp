@@ -1,0 +1,52 @@
+// Exports: a page of the program's HTML help in the desktop's browser, and a debug view of an
+// item model.
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "TesTools.h"
+#include "testools/help_page.h"
+#include "testools/process_control.h"
+
+namespace {
+
+// The debug window: a grid filling the window, of the size the family's form had.
+constexpr int kDebugWindowWidth = 508, kDebugWindowHeight = 276;
+
+}  // namespace
+
+extern "C" {
+
+bool ShowHelpPage(const std::string& helpFile, const std::string& page, const std::string& anchor) {
+  const testools::HelpPage location = testools::HelpPageLocation(testools::ProgramFolder(), helpFile, page, anchor);
+  if (!QFileInfo(QString::fromStdString(location.file)).isFile()) return false;
+  QUrl url = QUrl::fromLocalFile(QString::fromStdString(location.file));
+  if (!location.anchor.empty()) url.setFragment(QString::fromStdString(location.anchor));
+  // The desktop's opener starts the browser detached and reports at once whether it could. A
+  // program without Qt's GUI application asks the desktop's opener program directly.
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) return QDesktopServices::openUrl(url);
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  return !opener.isEmpty() && testools::StartDetached(opener.toStdString(), {url.toString().toStdString()}, "") != 0;
+}
+
+int32_t ShowDebugDataSet(QAbstractItemModel* model) {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;  // no window shown
+  QDialog form;
+  form.setObjectName(QStringLiteral("Form1"));
+  auto* layout = new QVBoxLayout(&form);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* grid = new QTableView(&form);
+  grid->setObjectName(QStringLiteral("DBGrid1"));
+  grid->setModel(model);
+  layout->addWidget(grid);
+  form.setWindowTitle(QString::number(model != nullptr ? model->rowCount() : 0));
+  form.resize(kDebugWindowWidth, kDebugWindowHeight);
+  return form.exec();
+}
+
+}  // extern "C"

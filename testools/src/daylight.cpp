@@ -1,0 +1,45 @@
+#include "testools/daylight.h"
+
+namespace testools {
+
+DateTime TransitionInstant(const platform::SystemTime& rule, int year) {
+  const DateTime first = EncodeDateChecked(year, rule.wMonth, 1) +
+                         EncodeTimeChecked(rule.wHour, rule.wMinute, rule.wSecond, rule.wMilliseconds);
+  const int firstWeekday = platform::DayOfWeek(first) - 1;  // 0 = Sunday
+  int offset = ((rule.wDayOfWeek - firstWeekday) % 7 + 7) % 7;
+  const int length = platform::DaysInMonth(year, rule.wMonth);
+  for (int week = 1; week < rule.wDay; ++week) {
+    if (offset + 7 < length) offset += 7;
+  }
+  return first + offset;
+}
+
+int32_t DaylightZoneOf(DateTime value, const platform::TimeZoneInformation& zone) {
+  if (zone.StandardDate.wMonth == 0 || zone.DaylightDate.wMonth == 0) return 0;
+  const int year = GetYear(value);
+  const DateTime daylightStart = TransitionInstant(zone.DaylightDate, year);
+  const DateTime standardStart = TransitionInstant(zone.StandardDate, year);
+  // Northern zones have summer inside the year; southern zones have it across the new year.
+  const bool inDaylight = daylightStart < standardStart ? (value >= daylightStart && value < standardStart)
+                                                        : (value >= daylightStart || value < standardStart);
+  return inDaylight ? 1 : 0;
+}
+
+DateTime MoveBetweenZones(int32_t zone, int32_t valueZone, DateTime value, const platform::TimeZoneInformation& info) {
+  if (info.DaylightDate.wMonth == 0) return value;
+  return IncMinute(value, static_cast<int32_t>((int64_t{valueZone} - zone) * info.DaylightBias));
+}
+
+int32_t GetSystemZone(DateTime value) {
+  platform::TimeZoneInformation info;
+  platform::GetTimeZoneInformation(info);
+  return DaylightZoneOf(value, info);
+}
+
+DateTime GetDatetimeByZone(int32_t zone, int32_t valueZone, DateTime value) {
+  platform::TimeZoneInformation info;
+  platform::GetTimeZoneInformation(info);
+  return MoveBetweenZones(zone, valueZone, value, info);
+}
+
+}  // namespace testools
