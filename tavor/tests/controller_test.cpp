@@ -292,3 +292,37 @@ TEST_F(TavorController, UnwritableLogFileIsReportedOnceInThePane) {
 }
 
 }  // namespace
+
+namespace {
+
+// A correction that moves the clock by a minute or more makes the next tick see a jump; the
+// correction it runs must find nothing to correct, so the program does not chase its own step.
+TEST(TavorControllerLive, CorrectionByMoreThanAMinuteIsFollowedByOneThatIsNotNeeded) {
+  tavor_test::ScopedRegistryDir registry;
+  platform::SimulatedClock deviceBase(0);
+  platform::SimulatedClock computer(120);  // the computer runs two minutes ahead
+  platform::ScopedClock use(computer);
+  tavorsim::TavorSimulator sim;
+  sim.SetBaseClock(&deviceBase);
+  ASSERT_TRUE(sim.Start());
+  tavor_test::MapCom(6, sim.SlavePath());
+  TSettings settings;
+  SetDefaults(settings);
+  settings.ComNumber = 6;
+  settings.MaxLogStrings = 1000;
+  RecordingView view;
+  TTavor link;
+  TTavorController controller(settings, link, view, [] { return 1u; });
+  link.OnTrace = [&](const std::string& text, int kind) { controller.AddLogLine(text, kind); };
+  controller.Start();
+  controller.StartSchedule();
+  controller.RunCommand(DeviceCommand::Sync);
+  EXPECT_EQ(view.Count("\t\tУстановка нового системного времени... успешно."), 1) << testing::PrintToString(view.pane);
+  EXPECT_NEAR(computer.OffsetSeconds(), 0, 1.5);
+  controller.Tick();  // sees the two-minute step back as a jump
+  controller.Tick();
+  EXPECT_EQ(view.Count("Сеанс корректировки системного времени от Тавор."), 2);
+  EXPECT_EQ(view.Count("\t\tСинхронизация времени ЭВМ не требуется."), 1) << testing::PrintToString(view.pane);
+}
+
+}  // namespace

@@ -152,8 +152,22 @@ std::vector<uint8_t> TavorSimulator::Received() const {
   return received_;
 }
 
+void TavorSimulator::SetBaseClock(platform::Clock* clock) {
+  std::lock_guard lock(mutex_);
+  baseClock_ = clock;
+}
+
+platform::DateTime TavorSimulator::ComputerNow() const {
+  platform::Clock* clock;
+  {
+    std::lock_guard lock(mutex_);
+    clock = baseClock_;
+  }
+  return clock ? clock->Now() : platform::Now();
+}
+
 platform::DateTime TavorSimulator::DeviceNow() const {
-  return platform::Now() + ClockOffsetMs() * platform::kOneMs;
+  return ComputerNow() + ClockOffsetMs() * platform::kOneMs;
 }
 
 void TavorSimulator::Log(const std::string& line) {
@@ -350,7 +364,7 @@ void TavorSimulator::AnswerWrite(const std::vector<uint8_t>& request) {
     Answer({tavor::kWriteBadChecksum}, "time does not exist");
     return;
   }
-  SetClockOffsetMs((date + time - platform::Now()) * platform::kMsPerDay);
+  SetClockOffsetMs((date + time - ComputerNow()) * platform::kMsPerDay);
   Answer({tavor::kWriteAccepted}, "time taken");
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/datetime.h"
 
 namespace tavorsim {
@@ -54,6 +55,9 @@ class TavorSimulator {
   // The next answers are these bytes instead of the computed ones, one per request answered.
   void QueueScriptedAnswer(std::vector<uint8_t> bytes);
 
+  // The computer clock the device's clock runs from; default the process's current clock. A
+  // test that lets the program set its clock gives the device a clock of its own.
+  void SetBaseClock(platform::Clock* clock);
   platform::DateTime DeviceNow() const;
   // Bytes received on the line so far (every request, whole).
   std::vector<uint8_t> Received() const;
@@ -67,6 +71,7 @@ class TavorSimulator {
   void AnswerWrite(const std::vector<uint8_t>& request);
   bool LineIsSetRight();
   void Log(const std::string& line);
+  platform::DateTime ComputerNow() const;
   void CloseMaster();
 
   Logger log_;
@@ -75,6 +80,7 @@ class TavorSimulator {
   std::string slavePath_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
+  platform::Clock* baseClock_ = nullptr;
   double offsetMs_ = 0;
   uint8_t status_ = 0;
   std::string password_ = "481526";
