@@ -5,6 +5,7 @@
 
 using namespace tavor;
 using tavor_test::PinnedClock;
+using platform::EncodeDateTime;
 using tavor_test::TavorRig;
 
 namespace {
@@ -203,17 +204,26 @@ TEST_F(TavorSession, WriteWaitsForTheStartOfASecondButNeverMoreThanOne) {
   EXPECT_EQ(sim.Received().size(), 12u);
 }
 
-class TavorLiveClock : public TavorRig {};
+// Each reading of the clock moves it on by 30 ms, so the wait sees 12:00:00.900, .930, .960,
+// .990 and then 12:00:01.020, the first reading inside the first 50 ms of a second.
+class SteppingClock : public PinnedClock {
+ public:
+  using PinnedClock::PinnedClock;
+  platform::DateTime Now() override {
+    const platform::DateTime now = PinnedClock::Now();
+    SetNow(now + 30 * platform::kOneMs);
+    return now;
+  }
+};
 
-TEST_F(TavorLiveClock, WriteIsSentInTheFirstFiftyMillisecondsOfASecond) {
+TEST_F(TavorRig, WriteIsSentInTheFirstFiftyMillisecondsOfASecond) {
+  SteppingClock clock(EncodeDateTime(2024, 3, 5, 12, 0, 0, 900));
+  platform::ScopedClock use(clock);
   link.WriteDeviceTime(settings);
-  std::string line;
-  for (const auto& t : trace)
-    if (t.rfind("Текущее время ЭВМ: \"", 0) == 0) line = t;
-  ASSERT_FALSE(line.empty()) << TraceText();
-  const int ms = std::stoi(line.substr(line.size() - 5, 3));
-  EXPECT_LT(ms, 50) << line;
-  EXPECT_TRUE(Traced("Установка времени на Тавор произведена.")) << TraceText();
+  EXPECT_TRUE(Traced("Текущее время ЭВМ: \"05.03.2024 12:00:01:020\".")) << TraceText();
+  const Bytes sent = sim.Received();
+  ASSERT_EQ(sent.size(), 12u);
+  EXPECT_EQ(sent[7], 0x01);  // the second sent
 }
 
 }  // namespace

@@ -104,17 +104,20 @@ bool TTavor::ApplyDeviceTime(platform::DateTime deviceTime, const TSettings& set
   return true;
 }
 
-void TTavor::WaitForWriteMoment() {
+platform::DateTime TTavor::WaitForWriteMoment() {
   // The device takes whole seconds: send while the second has just begun. Messages are not
   // served meanwhile, so the wait is kept to one second at most.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteWaitLimitMs);
   for (;;) {
+    // The reading that passes is the time sent: a second reading could already be late.
+    const platform::DateTime now = platform::Now();
     int h, m, s, ms;
-    platform::DecodeTime(platform::Now(), h, m, s, ms);
-    if (ms < kWriteMsThreshold || std::chrono::steady_clock::now() >= deadline) return;
-    // Sleep through most of the second, then watch the last milliseconds closely.
-    const int sleepMs = ms < 990 ? 1000 - ms - 5 : 1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, sleepMs)));
+    platform::DecodeTime(now, h, m, s, ms);
+    if (ms < kWriteMsThreshold || std::chrono::steady_clock::now() >= deadline) return now;
+    // Sleep through most of the second, waking early enough for a late scheduler, then watch
+    // the last milliseconds closely.
+    const int untilBoundary = 1000 - ms;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, untilBoundary - kWriteWakeMarginMs)));
   }
 }
 
@@ -124,8 +127,7 @@ bool TTavor::WriteDeviceTime(const TSettings& settings) {
     return true;
   }
   RunSession(settings, {}, [&] {
-    WaitForWriteMoment();
-    const platform::SystemTime now = platform::DateTimeToSystemTime(platform::Now());
+    const platform::SystemTime now = platform::DateTimeToSystemTime(WaitForWriteMoment());
     tx_ = BuildWriteRequest(settings.Password, now);
     Trace(texts::ComputerTime(TraceTimeText(platform::SystemTimeToDateTime(now))));
     if (!Exchange(settings, true)) {

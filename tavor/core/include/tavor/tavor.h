@@ -34,6 +34,7 @@ inline constexpr uint32_t kDeviceBaudRate = 9600;   // the device's line: 9600 8
 inline constexpr int kBalloonTimeoutMs = 10000;
 inline constexpr int kWriteMsThreshold = 50;        // a write is sent in the first 50 ms of a second
 inline constexpr int kWriteWaitLimitMs = 1000;      // never wait longer than one second for it
+inline constexpr int kWriteWakeMarginMs = 30;       // wake this long before the second begins
 
 class TTavor {
  public:
@@ -82,7 +83,8 @@ class TTavor {
   void OnReplyTimer();
   // The common frame: clear, fill, take, run `body`, release, also when `body` throws.
   void RunSession(const TSettings& settings, const Bytes& request, const std::function<void()>& body);
-  void WaitForWriteMoment();
+  // Waits for the first 50 ms of a second (one second at most); answers the time to send.
+  platform::DateTime WaitForWriteMoment();
 
   std::unique_ptr<comm::TComm> port_;
   platform::MessageQueue& queue_;
