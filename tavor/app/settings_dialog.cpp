@@ -56,6 +56,7 @@ TfrmTavorSettings::TfrmTavorSettings(QWidget* parent) : QDialog(parent) {
   auto* folderRow = new QHBoxLayout;
   edtLogFolder = new QLineEdit;
   edtLogFolder->setObjectName("edtLogFolder");
+  edtLogFolder->setMinimumWidth(260);
   auto* browse = new QToolButton;
   browse->setText("...");
   connect(browse, &QToolButton::clicked, this, [this] { BrowseLogFolder(); });
