@@ -216,7 +216,7 @@ class SteppingClock : public PinnedClock {
   }
 };
 
-TEST_F(TavorRig, WriteIsSentInTheFirstFiftyMillisecondsOfASecond) {
+TEST_F(TavorSession, WriteIsSentInTheFirstFiftyMillisecondsOfASecond) {
   SteppingClock clock(EncodeDateTime(2024, 3, 5, 12, 0, 0, 900));
   platform::ScopedClock use(clock);
   link.WriteDeviceTime(settings);
