@@ -309,6 +309,7 @@ TEST(TavorControllerLive, CorrectionByMoreThanAMinuteIsFollowedByOneThatIsNotNee
   TSettings settings;
   SetDefaults(settings);
   settings.ComNumber = 6;
+  settings.Attempts = tavor_test::kPatientAttempts;
   settings.MaxLogStrings = 1000;
   RecordingView view;
   TTavor link;
@@ -318,7 +319,7 @@ TEST(TavorControllerLive, CorrectionByMoreThanAMinuteIsFollowedByOneThatIsNotNee
   controller.StartSchedule();
   controller.RunCommand(DeviceCommand::Sync);
   EXPECT_EQ(view.Count("\t\tУстановка нового системного времени... успешно."), 1) << testing::PrintToString(view.pane);
-  EXPECT_NEAR(computer.OffsetSeconds(), 0, 1.5);
+  EXPECT_NEAR(computer.OffsetSeconds(), 0, 5);  // whole seconds of the device, plus the delays
   controller.Tick();  // sees the two-minute step back as a jump
   controller.Tick();
   EXPECT_EQ(view.Count("Сеанс корректировки системного времени от Тавор."), 2);

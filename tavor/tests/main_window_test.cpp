@@ -60,6 +60,7 @@ class TavorWindow : public ::testing::Test {
     tavor_test::MapCom(3, sim.SlavePath());
     tavor::SetDefaults(settings);
     settings.ComNumber = 3;
+    settings.Attempts = tavor_test::kPatientAttempts;
     settings.ScheduleActive = false;
     window = std::make_unique<TfrmTavor>(settings, link, dialog, [] { return 1u; });
   }

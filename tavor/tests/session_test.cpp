@@ -158,6 +158,7 @@ TEST_F(TavorSession, WriteOutcomes) {
     EXPECT_FALSE(Traced("Установка времени на Тавор произведена."));
   }
   // Write not answered: the no-reply errors of the attempts are the only notifications.
+  settings.Attempts = 1;
   trace.clear();
   tray.balloons.clear();
   sim.SetPassword("111111");
@@ -176,6 +177,7 @@ TEST_F(TavorSession, PasswordThatIsNotANumberIsRefusedBeforeThePortIsTouched) {
 }
 
 TEST_F(TavorSession, FivePasswordDigitsGiveANineByteRequestThatGoesUnanswered) {
+  settings.Attempts = 1;
   settings.Password = "12345";
   link.WriteDeviceTime(settings);
   EXPECT_TRUE(Traced("Возможно, задан неверный пароль.")) << TraceText();

@@ -86,6 +86,7 @@ class RecordingTray : public tavor::ITrayNotifier {
 
 inline constexpr int kTestCom = 7;
 inline constexpr int kTestComMissing = 9;
+inline constexpr int kPatientAttempts = 3;
 
 inline void MapCom(int com, const std::string& path) {
   platform::Registry reg(platform::HKEY_LOCAL_MACHINE);
@@ -101,6 +102,9 @@ class TavorRig : public ::testing::Test {
     MapCom(kTestCom, sim.SlavePath());
     tavor::SetDefaults(settings);
     settings.ComNumber = kTestCom;
+    // A loaded machine can hold the simulator past one 100 ms window; more attempts keep the
+    // tests that need an answer from failing for that alone.
+    settings.Attempts = kPatientAttempts;
     link.OnTrace = [this](const std::string& text, int kind) {
       EXPECT_EQ(kind, tavor::kTraceLine);
       trace.push_back(text);
