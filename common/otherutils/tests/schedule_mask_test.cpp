@@ -94,3 +94,22 @@ TEST(ScheduleMask, IncomingCarryThatWrapsIsPassedOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The digit-by-digit step can produce a moment that its mask forbids; the next allowed moment
+// is taken instead. Results that match their mask are left as they are (the table above).
+INSTANTIATE_TEST_SUITE_P(
+    StepLandsOutsideTheMask, ScheduleMaskTest,
+    ::testing::Values(ScheduleCase{"*5:00:00", 16, 0, 0, 1, 5, 0, 0},
+                      ScheduleCase{"*9:00:00", 20, 0, 0, 1, 9, 0, 0},
+                      ScheduleCase{"*5:00:00", 4, 0, 0, 0, 5, 0, 0},
+                      ScheduleCase{"*5:00:00", 15, 0, 0, 0, 15, 0, 0},
+                      ScheduleCase{"*9:30:00", 19, 45, 0, 1, 9, 30, 0}));
+
+TEST(ScheduleMask, MaskThatNeverMatchesKeepsItsConversionError) {
+  // Hours "7*" wrap to 46..55, never a valid hour: the step's answer is no time of day at all.
+  EXPECT_THROW(NextScheduleTime("7*:00:00", EncodeDateTime(2024, 5, 17, 10, 0, 0, 0)), platform::EConvertError);
+}
+
+}  // namespace

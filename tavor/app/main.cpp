@@ -1,0 +1,53 @@
+// Tavor, the device module program.
+#include <QApplication>
+
+#include "main_window.h"
+#include "platform/message_queue.h"
+#include "platform/single_instance.h"
+#include "platform/termination_signal.h"
+#include "platform/version_note.h"
+#include "platform_qt/guarded_application.h"
+#include "settings_dialog.h"
+#include "tavor/settings.h"
+#include "tavor/tavor.h"
+#include "tray_icons.h"
+
+TESSARO_VERSION_NOTE_COMPANY("Tavor", "1.0.0.0", "Программный модуль Тавор", "© Korvex", "Korvex");
+
+int main(int argc, char** argv) {
+  // SIGTERM/SIGINT close the window in order (end line logged, settings saved). Blocked first,
+  // so that no thread started later takes them.
+  const int signalFd = platform::OpenTerminationSignalFd();
+  // Then, before anything else: the settings record and the one link to the device.
+  tavor::TSettings settings;
+  tavor::LoadSettings(settings);
+  tavor::TTavor link;
+  int result = 0;
+  {
+    // One instance per user session: a second start brings the first window forward and ends.
+    platform::SingleInstance instance(tavor_app::kCaption);
+    if (instance.AnotherInstanceRunning()) {
+      instance.RequestActivation();
+      tavor::SaveSettings(settings);
+      return 0;
+    }
+    platform_qt::GuardedApplication app(argc, argv);
+    app.setApplicationName(QString::fromUtf8(tavor_app::kCaption));
+    app.setWindowIcon(tavor_app::ClockIcon());
+    // The window hides in the tray; only "Выход" or closing it ends the program.
+    app.setQuitOnLastWindowClosed(false);
+    tavor_app::TfrmTavorSettings dialog;
+    tavor_app::TfrmTavor window(settings, link, dialog);
+    instance.OnActivate([&](const std::string&) { window.actFromTray->trigger(); });
+    auto& queue = platform::MessageQueue::ForCurrentThread();
+    const auto signalWatch = signalFd < 0 ? 0 : queue.Watch(signalFd, platform::MessageQueue::kReadable, [&](uint32_t) {
+      if (platform::ConsumeTerminationSignal(signalFd) != 0) window.close();
+    });
+    window.Run();
+    result = app.exec();
+    if (signalWatch != 0) queue.Unwatch(signalWatch);
+  }
+  // Saved once more at the very end.
+  tavor::SaveSettings(settings);
+  return result;
+}

@@ -1,0 +1,139 @@
+#include "tavor/controller.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "otherutils/schedule_mask.h"
+#include "platform/clock.h"
+#include "platform/timezone.h"
+
+namespace tavor {
+
+namespace {
+
+std::string ClockText(platform::DateTime value) {
+  int h, m, s, ms;
+  platform::DecodeTime(value, h, m, s, ms);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", h, m, s);
+  return text;
+}
+
+const char* CommandLine(DeviceCommand command) {
+  switch (command) {
+    case DeviceCommand::Read: return "Чтение текущего времени и статусной информации с Тавор.";
+    case DeviceCommand::Sync: return "Сеанс корректировки системного времени от Тавор.";
+    case DeviceCommand::Write: return "Установка времени на Тавор.";
+    case DeviceCommand::Reset: return "Сброс статусной информации Тавор.";
+  }
+  return "";
+}
+
+}  // namespace
+
+uint32_t CurrentTimeZoneState() {
+  platform::TimeZoneInformation info;
+  int64_t unixMs = 0;
+  // The zone's state at the program's own clock (simulated or real), not at the machine's.
+  if (!platform::LocalTimeToUnixMs(platform::DateTimeToSystemTime(platform::Now()), unixMs))
+    return platform::GetTimeZoneInformation(info);
+  return platform::GetTimeZoneInformationAt(info, unixMs / 1000);
+}
+
+TTavorController::TTavorController(TSettings& settings, TTavor& link, ITavorView& view,
+                                   TimeZoneStateSource timeZoneState)
+    : settings_(settings), link_(link), view_(view), timeZoneSource_(std::move(timeZoneState)) {
+  currentTick_ = previousTick_ = platform::Now();
+}
+
+void TTavorController::TakeTickTime() {
+  currentTick_ = platform::Now();
+  view_.ShowCurrentTime("Текущее время ЭВМ " + ClockText(currentTick_));
+}
+
+void TTavorController::Start() {
+  busy_ = false;
+  TakeTickTime();
+  previousTick_ = currentTick_;
+  timeZoneState_ = timeZoneSource_();
+  AddLogLine("Начало работы модуля Тавор.", kWindowLine);
+}
+
+void TTavorController::StartSchedule() {
+  RecomputeNextSync();
+  if (settings_.ConnectAtStartup && settings_.ScheduleActive) RunCommand(DeviceCommand::Sync);
+}
+
+void TTavorController::RecomputeNextSync() {
+  // A mask that does not convert throws here and leaves the previous moment in place.
+  settings_.NextSyncTime = otherutils::NextScheduleTime(settings_.ScheduleMask, platform::Now());
+  RefreshSchedulePane();
+}
+
+void TTavorController::RefreshSchedulePane() {
+  view_.ShowSchedule(settings_.ScheduleActive ? "Ожидается " + ClockText(settings_.NextSyncTime)
+                                              : std::string("Функция работы по расписанию отключена"));
+}
+
+void TTavorController::ApplyParameters() {
+  RecomputeNextSync();
+  SaveSettings(settings_);
+  RefreshSchedulePane();
+}
+
+void TTavorController::Shutdown() { AddLogLine("Окончание работы модуля Тавор.", kWindowLine); }
+
+void TTavorController::Tick() {
+  TakeTickTime();
+  if (settings_.ScheduleActive) {
+    if (currentTick_ >= settings_.NextSyncTime)
+      RunCommand(DeviceCommand::Sync);
+    else if (std::fabs(currentTick_ - previousTick_) >= kClockJumpDays)
+      RunCommand(DeviceCommand::Sync);  // the clock jumped, e.g. changed by hand
+  }
+  previousTick_ = currentTick_;
+  const uint32_t zone = timeZoneSource_();
+  if (zone != timeZoneState_) {
+    if (timeZoneState_ == 2 && zone == 1) AddLogLine("Обнаружен переход на стандартное время!", kWindowLine);
+    if (timeZoneState_ == 1 && zone == 2) AddLogLine("Обнаружен переход на летнее время!", kWindowLine);
+    // Stored before the write: a forced write that meets the busy flag is not retried.
+    timeZoneState_ = zone;
+    AddLogLine("Необходима принудительная установка времени Тавор!", kWindowLine);
+    RunCommand(DeviceCommand::Write);
+  }
+}
+
+void TTavorController::RunCommand(DeviceCommand command) {
+  if (busy_) return;
+  view_.StartTrayAnimation();
+  busy_ = true;
+  try {
+    AddLogLine(CommandLine(command), kWindowLine);
+    switch (command) {
+      case DeviceCommand::Read: link_.ReadDeviceTime(settings_); break;
+      case DeviceCommand::Sync: link_.SyncComputerTime(settings_); break;
+      case DeviceCommand::Write: link_.WriteDeviceTime(settings_); break;
+      case DeviceCommand::Reset: link_.ResetDeviceStatus(settings_); break;
+    }
+    if (command == DeviceCommand::Sync || command == DeviceCommand::Write) RecomputeNextSync();
+  } catch (...) {
+    // A failed command must not leave the program busy for good: commands and the schedule
+    // would never run again.
+    view_.StopTrayAnimation();
+    busy_ = false;
+    throw;
+  }
+  view_.StopTrayAnimation();
+  busy_ = false;
+}
+
+void TTavorController::AddLogLine(const std::string& text, int kind) {
+  const TDailyLog::Outcome out = log_.Add(text, kind, currentTick_, platform::Now(), settings_);
+  if (settings_.MaxLogStrings > 0) {
+    view_.AppendLogLine(out.line, settings_.MaxLogStrings);
+    if (!out.failure.empty()) view_.AppendLogLine(FormatLogLine(out.failure, kWindowLine, platform::Now()),
+                                                  settings_.MaxLogStrings);
+  }
+}
+
+}  // namespace tavor
