@@ -1,0 +1,29 @@
+#pragma once
+// The simulated serial line: a pseudo-terminal whose far end gets the bytes at the pace of a
+// real line (ten bit times per byte: start, eight data bits, stop).
+#include <string>
+
+namespace nmeasim {
+
+class PacedLine {
+ public:
+  explicit PacedLine(unsigned baud);
+  ~PacedLine();
+  PacedLine(const PacedLine&) = delete;
+  PacedLine& operator=(const PacedLine&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // Sends the bytes, each no earlier than its turn on the line. Bytes that nobody reads are
+  // discarded once the line's input queue holds more than a receiver's second of output.
+  void Send(const std::string& bytes);
+  // Hangs the line up, as an unplugged adapter does.
+  void Hangup();
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;  // kept open so that the line survives the reader closing it
+  std::string path_;
+  double nsPerByte_;
+};
+
+}  // namespace nmeasim
