@@ -9,7 +9,6 @@ namespace timedrvgnss {
 namespace {
 
 constexpr double kHoursPerDay = 24;
-constexpr double kSecondsPerDay = 86400;
 // Corrections in these bands (seconds, bounds excluded) are never applied; such an attempt still
 // starts a new period.
 constexpr double kBands[][2] = {{14, 16}, {29, 31}};
@@ -48,7 +47,9 @@ TSyncAttempt AttemptClockSetting(const std::string& buffer, const TSyncParams& p
     attempt.Target = (std::trunc(now * kHoursPerDay) + b) / kHoursPerDay;
   }
   attempt.Delta = now - attempt.Target;
-  if (InRefusedBand(std::fabs(attempt.Delta) * kSecondsPerDay)) {
+  // Whole milliseconds, so that a correction of exactly 16.0 s is not taken for 15.999999 s.
+  const double seconds = std::round(std::fabs(attempt.Delta) * platform::kMsPerDay) / 1000.0;
+  if (InRefusedBand(seconds)) {
     attempt.Outcome = TSyncOutcome::RefusedBand;
     return attempt;
   }
