@@ -105,7 +105,8 @@ inline std::vector<std::string> ReadLines(const std::filesystem::path& path) {
 inline std::vector<std::string> JournalLines(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> files;
   for (const auto& item : std::filesystem::directory_iterator(folder))
-    if (item.path().filename().string().starts_with("TimeDrvGnss")) files.push_back(item.path());
+    if (const auto name = item.path().filename().string(); name.starts_with("TimeDrvGnss") && name.ends_with(".log"))
+      files.push_back(item.path());
   std::sort(files.begin(), files.end());
   std::vector<std::string> lines;
   for (const auto& f : files)
