@@ -1,0 +1,86 @@
+// Accuracy of the clock the module sets, against the true time of nmea-sim: the simulator paces
+// its bytes at 9600 baud and starts each RMC 100 ms (plus or minus 5 ms) after the second it
+// names. Without compensation the clock is set late by that delay plus the sentence's own time
+// on the line; with both compensations on (transmission time measured, receiver delay 100 ms)
+// only the jitter and the module's latency remain.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "gnss_bench_support.h"
+#include "platform/message_queue.h"
+
+namespace {
+
+constexpr int kSettings = 32;
+
+struct Simulator {
+  FILE* out = nullptr;
+  pid_t pid = -1;
+  std::string path;
+  Simulator() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      execl(NMEA_SIM_PATH, NMEA_SIM_PATH, "--baud", "9600", "--rmc-delay", "100", "--jitter", "5", "--seconds", "120",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    out = fdopen(fds[0], "r");
+    char line[256] = {};
+    if (out && std::fgets(line, sizeof line, out)) path = line;
+    while (!path.empty() && path.back() == '\n') path.pop_back();
+  }
+  ~Simulator() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    if (out) std::fclose(out);
+  }
+};
+
+void Accuracy(benchmark::State& state, bool compensate) {
+  for (auto _ : state) {
+    Simulator sim;
+    if (sim.path.empty()) {
+      state.SkipWithError("nmea-sim did not start");
+      return;
+    }
+    gnss_bench::RecordingUtcClock clock;
+    platform::ScopedClock scoped(clock);
+    gnss_bench::Host host("Port=" + sim.path + "\nbAutoStart=1\nbSynchroMode=1\nHourOffset=0\nTimeDiscret=0\n" +
+                          (compensate ? "bAddTransmissionTime=1\nReceiverDelayMs=100\n" : ""));
+    timedrvgnss::TProjectLibrary library(&host, nullptr);
+    platform::MessageQueue::ForCurrentThread().PumpUntil([&] { return clock.Sets().size() >= kSettings; },
+                                                         (kSettings + 5) * 1000);
+    library.StopReception();
+    std::vector<double> errors, absErrors;
+    for (const auto& set : clock.Sets()) {
+      errors.push_back(set.targetUtcMs - set.realUtcMs);  // negative: the clock was set late
+      absErrors.push_back(std::fabs(errors.back()));
+    }
+    if (errors.size() < kSettings) state.SkipWithError("too few settings");
+    state.counters["settings"] = static_cast<double>(errors.size());
+    state.counters["median_ms"] = gnss_bench::Percentile(errors, 50);
+    state.counters["abs_p99_ms"] = gnss_bench::Percentile(absErrors, 99);
+    state.counters["abs_max_ms"] = gnss_bench::Percentile(absErrors, 100);
+  }
+}
+
+void BM_AccuracyCompensationOff(benchmark::State& state) { Accuracy(state, false); }
+void BM_AccuracyCompensationOn(benchmark::State& state) { Accuracy(state, true); }
+BENCHMARK(BM_AccuracyCompensationOff)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_AccuracyCompensationOn)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
