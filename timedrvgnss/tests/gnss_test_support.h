@@ -43,11 +43,16 @@ class FakeHost final : public IMainProjectForm {
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
   int32_t GetHostValue(int32_t Code, void** Value) override {
+    if (Code == kHostValueDisplayMode) {
+      *Value = &displayMode;
+      return 0;
+    }
     if (Code != kHostValueIniPath || iniPath_.empty()) return -1;
     *Value = const_cast<char*>(iniPath_.c_str());
     return 0;
   }
   int32_t HostCommand(int32_t, const TCommandArgs*) override { return -1; }
+  int32_t displayMode = 0;
 
  private:
   std::string iniPath_;

@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
     burst += nmeasim::Gsa("GL", glonass, 4) + "\r\n";
     burst += nmeasim::Gsv(fix) + "\r\n";
     if (o.noise) burst += Noise(random);
+    line->DropUnread();  // the previous second's burst was read long ago, if anyone reads
     line->Send(burst);
   }
   return 0;

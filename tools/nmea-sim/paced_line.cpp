@@ -50,6 +50,10 @@ void PacedLine::Send(const std::string& bytes) {
   }
 }
 
+void PacedLine::DropUnread() {
+  if (slave_ >= 0) tcflush(slave_, TCIFLUSH);
+}
+
 void PacedLine::Hangup() {
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);

@@ -16,6 +16,9 @@ class PacedLine {
   // Sends the bytes, each no earlier than its turn on the line. Bytes that nobody reads are
   // discarded once the line's input queue holds more than a receiver's second of output.
   void Send(const std::string& bytes);
+  // Drops what nobody has read: a real line keeps no bytes for a port that is closed, so a
+  // reader that opens late must not get sentences from seconds ago.
+  void DropUnread();
   // Hangs the line up, as an unplugged adapter does.
   void Hangup();
 

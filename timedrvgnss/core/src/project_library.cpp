@@ -85,6 +85,12 @@ std::string TProjectLibrary::SettingsPath() const {
   return static_cast<const char*>(value);
 }
 
+int32_t TProjectLibrary::HostDisplayMode() const {
+  void* value = nullptr;
+  if (!Host || Host->GetHostValue(kHostValueDisplayMode, &value) != 0 || !value) return -1;
+  return *static_cast<const int32_t*>(value);
+}
+
 void TProjectLibrary::ReadSettings() {
   StopReception();
   const std::string path = SettingsPath();

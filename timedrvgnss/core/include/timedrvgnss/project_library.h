@@ -78,6 +78,8 @@ class TProjectLibrary final : public IProjectLib {
   const TSentenceAssembler& Assembler() const { return assembler_; }
   // The settings path the shell handed out, "" when none.
   std::string SettingsPath() const;
+  // The shell's display mode (0 normal, 1 app-bar), or -1 when the shell does not say.
+  int32_t HostDisplayMode() const;
   const TCorrectionsJournal& Journal() const { return journal_; }
 
  private:
