@@ -57,13 +57,19 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$0" & app=$!
   sleep 4
   import -window root "$DEMO/gnss-shell.png" || true
-  # The module button is the first one of the large tool bar.
-  if command -v xdotool >/dev/null; then
-    xdotool mousemove 37 42 click 1 || true
-  fi
-  sleep 12
-  import -window root "$DEMO/gnss-window.png" || true
-  sleep 12
+  # The module button is the first one of the large tool bar; then each tab of its window.
+  click() { command -v xdotool >/dev/null && xdotool mousemove "$1" "$2" click 1 || true; }
+  shot() { import -window root "$DEMO/$1" || true; }
+  click 37 42; sleep 9; shot gnss-window.png
+  click 185 140; sleep 2; shot gnss-gsa.png
+  click 287 140; sleep 1
+  click 300 312; sleep 1          # "Текущие координаты": the control point is the current one
+  click 652 247; sleep 6          # the position test starts
+  shot gnss-coordinates.png
+  click 398 140; sleep 1; shot gnss-software.png
+  click 138 109; sleep 2; shot gnss-settings.png   # "Настройки", then Esc leaves it unchanged
+  command -v xdotool >/dev/null && xdotool key Escape || true
+  sleep 6
   kill -TERM $app 2>/dev/null || true
   wait $app; echo "tempora ended with exit code $?"
 ' "$SHELL_DIR/bin/tempora"
@@ -72,4 +78,4 @@ step "Journal ($SHELL_DIR/bin/TimeDrvGnss*.log)"
 cat "$SHELL_DIR/bin/"TimeDrvGnss*.log
 echo "Tempora.log:"
 if [ -s "$SHELL_DIR/bin/Tempora.log" ]; then cat "$SHELL_DIR/bin/Tempora.log"; else echo "(empty)"; fi
-echo "screenshots: $DEMO/gnss-shell.png $DEMO/gnss-window.png"
+echo "screenshots: $(cd "$DEMO" && ls gnss-*.png | tr '\n' ' ')(in $DEMO)"

@@ -112,6 +112,7 @@ QLabel* TForm1::AddCell(QGridLayout* grid, int row, int column, const QString& c
   cell->setObjectName(name);
   cell->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   cell->setMinimumWidth(90);
+  cell->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   cell->setTextInteractionFlags(Qt::TextSelectableByMouse);
   grid->addWidget(cell, row, column + 1, 1, span);
   cells_.insert(name, cell);
@@ -207,7 +208,13 @@ QWidget* TForm1::BuildCoordinatesTab() {
   CurrentPointButton = new QPushButton("Текущие координаты");
   CurrentPointButton->setObjectName("CurrentPointButton");
   control->addWidget(CurrentPointButton, 0, 2, 2, 1);
-  AddCell(g, 2, 0, "Расстояние", "LengthPanel");
+  auto* distance = new QWidget;
+  auto* distanceGrid = new QGridLayout(distance);
+  distanceGrid->setContentsMargins(0, 0, 0, 0);
+  AddCell(distanceGrid, 0, 0, "Расстояние", "LengthPanel");
+  g->addWidget(distance, 2, 0);
+  g->setRowStretch(3, 1);
+  g->setColumnStretch(1, 1);
 
   QGridLayout* test = nullptr;
   g->addWidget(Group("Проверка точности позиционирования", test), 0, 2, 3, 1);
@@ -228,6 +235,7 @@ QWidget* TForm1::BuildCoordinatesTab() {
   AddCell(test, 3, 0, "Процент попаданий", "PercentTestPanel");
   AddCell(test, 4, 0, "Длительность теста:", "TestTimeLabel");
   AddCell(test, 5, 0, "Измерений:", "TestCountLabel");
+  test->setRowStretch(6, 1);
   return box;
 }
 
@@ -441,6 +449,7 @@ timedrvgnss::IGnssWindow* OpenGnssForm(timedrvgnss::TProjectLibrary& library, IH
   }
   form->frame_ = frame;
   frame->show();
+  if (frame != form) frame->resize(frame->size() - form->size() + QSize(kClientWidth, kClientHeight));
   return form;
 }
 
