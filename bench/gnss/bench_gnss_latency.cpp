@@ -37,8 +37,15 @@ void BM_LfToClockSet(benchmark::State& state) {
   platform::ScopedClock scoped(clock);
   gnss_bench::Host host(std::string("Port=") + name + "\nBaudRate=115200\nbAutoStart=1\nbSynchroMode=1\nHourOffset=0\nTimeDiscret=0\n");
   timedrvgnss::TProjectLibrary library(&host, nullptr);
+  // The moment the port hands the LF over, to tell the serial part from the module's part.
+  std::chrono::steady_clock::time_point handedOver;
+  auto moduleHandler = library.Port.OnRxChar;
+  library.Port.OnRxChar = [&](comm::TCustomComm* sender, int32_t count) {
+    handedOver = std::chrono::steady_clock::now();
+    moduleHandler(sender, count);
+  };
   auto& queue = platform::MessageQueue::ForCurrentThread();
-  std::vector<double> latenciesUs;
+  std::vector<double> latenciesUs, serialUs;
   for (auto _ : state) {
     const std::string sentence = RmcBody(gnss_bench::RealUtcMs());
     if (write(master, sentence.data(), sentence.size()) != static_cast<ssize_t>(sentence.size())) break;
@@ -55,11 +62,14 @@ void BM_LfToClockSet(benchmark::State& state) {
     }
     const double us = std::chrono::duration<double, std::micro>(sets.back().at - start).count();
     latenciesUs.push_back(us);
+    serialUs.push_back(std::chrono::duration<double, std::micro>(handedOver - start).count());
     state.SetIterationTime(us / 1e6);
   }
   state.counters["p50_ms"] = gnss_bench::Percentile(latenciesUs, 50) / 1000.0;
   state.counters["p99_ms"] = gnss_bench::Percentile(latenciesUs, 99) / 1000.0;
   state.counters["max_ms"] = gnss_bench::Percentile(latenciesUs, 100) / 1000.0;
+  state.counters["serial_p50_ms"] = gnss_bench::Percentile(serialUs, 50) / 1000.0;
+  state.counters["serial_p99_ms"] = gnss_bench::Percentile(serialUs, 99) / 1000.0;
   library.StopReception();
   close(master);
 }
