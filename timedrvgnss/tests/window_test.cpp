@@ -54,6 +54,27 @@ TEST_F(Form, OpensAsAnMdiChildWithEveryCellUnfilledAndFreesItselfOnClose) {
   EXPECT_EQ(library->CloseLibrary(), 0);
 }
 
+TEST_F(Form, IsATopLevelWindowWhenTheShellRunsAsABar) {
+  folder = gnss_test::Scratch("bar");
+  ini = folder / "Tempora.ini";
+  gnss_test::WriteIni(ini, "[TimeDrvGnss]\n");
+  host = std::make_unique<gnss_test::FakeHost>(ini.string());
+  host->displayMode = 1;
+  library = std::make_unique<timedrvgnss::TProjectLibrary>(host.get(), &ui);
+  library->ExecuteCommand(1);
+  form = ui.form;
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->isWindow());
+  EXPECT_EQ(form->Frame(), form);
+  EXPECT_TRUE(shell.area->subWindowList().isEmpty());
+  EXPECT_EQ(form->btnStart->text().toStdString(), "Старт");  // the port is closed
+  EXPECT_EQ(form->windowTitle().toStdString(), "Синхронизация NMEA-0183");
+  form->showMinimized();
+  library->ExecuteCommand(1);  // brings it back
+  EXPECT_FALSE(form->isMinimized());
+  EXPECT_EQ(ui.form, form);
+}
+
 TEST_F(Form, ExchangeLogKeepsTheLast200LinesAndClears) {
   Open("log", "");
   std::string chunk;
