@@ -94,12 +94,14 @@ int main(int argc, char** argv) {
   const int glonass[] = {65, 72, 80, 81};
   unsigned rmcCount = 0;
   double vanishedAt = -1;
+  bool vanished = false;  // the receiver goes away once
   for (;;) {
     const double now = RealNow();
     const double elapsed = now - start;
     if (o.runSeconds >= 0 && elapsed > o.runSeconds) break;
-    if (o.vanishAfter >= 0 && vanishedAt < 0 && elapsed > o.vanishAfter) {
+    if (o.vanishAfter >= 0 && !vanished && elapsed > o.vanishAfter) {
       line->Hangup();
+      vanished = true;
       vanishedAt = now;
       std::fprintf(stderr, "nmea-sim: line hung up\n");
     }
