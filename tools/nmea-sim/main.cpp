@@ -61,6 +61,8 @@ int Replay(const Options& o, PacedLine& line, double start) {
     std::fprintf(stderr, "nmea-sim: cannot read %s\n", o.replayFile.c_str());
     return 1;
   }
+  // A capture is sent whole: its first sentence waits for the reader (a minute at most).
+  if (!line.WaitForReader(60)) std::fprintf(stderr, "nmea-sim: nobody opened the line\n");
   std::string text;
   double next = RealNow();
   while (std::getline(in, text)) {

@@ -1,8 +1,10 @@
 #include "paced_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
@@ -41,17 +43,38 @@ PacedLine::~PacedLine() { Hangup(); }
 void PacedLine::Send(const std::string& bytes) {
   if (master_ < 0) return;
   int unread = 0;
-  if (ioctl(slave_, FIONREAD, &unread) == 0 && unread > kUnreadLimitBytes) tcflush(slave_, TCIFLUSH);
+  if (slave_ >= 0 && ioctl(slave_, FIONREAD, &unread) == 0 && unread > kUnreadLimitBytes) tcflush(slave_, TCIFLUSH);
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0) SleepUntil(Plus(start, nsPerByte_ * static_cast<double>(i)));
-    if (write(master_, &bytes[i], 1) < 0 && errno != EAGAIN) return;
+  // Each byte leaves no earlier than its turn; a late wake-up sends what has fallen due at once,
+  // so the average rate stays the line's rate however coarse the sleeps are.
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    if (sent > 0) SleepUntil(Plus(start, nsPerByte_ * static_cast<double>(sent)));
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double elapsedNs = (now.tv_sec - start.tv_sec) * 1e9 + (now.tv_nsec - start.tv_nsec);
+    const size_t due = std::min(bytes.size(), static_cast<size_t>(elapsedNs / nsPerByte_) + 1);
+    const size_t count = std::max(due, sent + 1) - sent;
+    const ssize_t written = write(master_, bytes.data() + sent, count);
+    if (written < 0 && errno != EAGAIN) return;
+    sent += count;
   }
 }
 
 void PacedLine::DropUnread() {
   if (slave_ >= 0) tcflush(slave_, TCIFLUSH);
+}
+
+bool PacedLine::WaitForReader(double timeoutS) {
+  if (slave_ >= 0) close(slave_);  // the master reports a hang-up until someone opens the line
+  slave_ = -1;
+  for (double waited = 0; waited < timeoutS; waited += 0.05) {
+    pollfd p{master_, POLLOUT, 0};
+    if (poll(&p, 1, 0) >= 0 && !(p.revents & POLLHUP)) return true;
+    usleep(50000);
+  }
+  return false;
 }
 
 void PacedLine::Hangup() {

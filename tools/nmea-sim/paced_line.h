@@ -19,6 +19,9 @@ class PacedLine {
   // Drops what nobody has read: a real line keeps no bytes for a port that is closed, so a
   // reader that opens late must not get sentences from seconds ago.
   void DropUnread();
+  // Waits (up to timeoutS) until a reader has the line open, so that a replay starts with its
+  // first sentence. Gives up this line's own hold on the far end, which a live receiver keeps.
+  bool WaitForReader(double timeoutS);
   // Hangs the line up, as an unplugged adapter does.
   void Hangup();
 
