@@ -365,8 +365,10 @@ void TForm1::Activate() {
 }
 
 void TForm1::Close() {
-  Detach();  // the library forgets the window now, not when the deferred deletion runs
-  if (frame_) frame_->close();
+  // Called by the library (CloseLibrary, unloading), never from the window's own handlers: the
+  // window goes at once, so none of its code can run after the library file is unloaded.
+  Detach();
+  delete frame_.data();
 }
 
 void TForm1::StartClicked() {

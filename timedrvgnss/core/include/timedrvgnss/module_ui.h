@@ -24,7 +24,7 @@ class IGnssWindow {
   virtual void AddLogLine(const std::string& line) = 0;
   // Restores a minimised window, else shows it and brings it to the front.
   virtual void Activate() = 0;
-  // Closes the window; it frees itself and calls TProjectLibrary::WindowClosed.
+  // Closes and frees the window at once; it calls TProjectLibrary::WindowClosed.
   virtual void Close() = 0;
 };
 
