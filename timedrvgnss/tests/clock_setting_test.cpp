@@ -66,8 +66,9 @@ TEST(ClockSetting, SetsTheClockInBothModesAndRefusesWhatItMust) {
     } else {
       EXPECT_TRUE(sets.empty()) << c.name;
     }
-    if (c.outcome == TSyncOutcome::Set || c.outcome == TSyncOutcome::RefusedBand)
+    if (c.outcome == TSyncOutcome::Set || c.outcome == TSyncOutcome::RefusedBand) {
       EXPECT_NEAR(a.Delta * platform::kMsPerDay, c.deltaMs, 0.5) << c.name;
+    }
   }
 }
 
