@@ -8,6 +8,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +24,12 @@ struct Simulator {
   FILE* out = nullptr;
   pid_t pid = -1;
   std::string path;
+  std::string truth;  // the simulator's own record: second named, planned delay, lateness
   Simulator() {
+    char pattern[] = "/tmp/gnss-truth-XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd >= 0) close(fd);
+    truth = pattern;
     int fds[2];
     if (pipe(fds) != 0) return;
     pid = fork();
@@ -30,7 +37,7 @@ struct Simulator {
       dup2(fds[1], 1);
       close(fds[0]);
       execl(NMEA_SIM_PATH, NMEA_SIM_PATH, "--baud", "9600", "--rmc-delay", "100", "--jitter", "5", "--seconds", "120",
-            static_cast<char*>(nullptr));
+            "--truth", truth.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -45,6 +52,15 @@ struct Simulator {
       waitpid(pid, nullptr, 0);
     }
     if (out) std::fclose(out);
+    unlink(truth.c_str());
+  }
+  // How late the simulator itself started the RMC naming `second` (Unix seconds), ms.
+  std::map<long long, double> Lateness() const {
+    std::map<long long, double> late;
+    std::ifstream in(truth);
+    double second, planned, ms;
+    while (in >> second >> planned >> ms) late[static_cast<long long>(second)] = ms;
+    return late;
   }
 };
 
@@ -63,16 +79,26 @@ void Accuracy(benchmark::State& state, bool compensate) {
     platform::MessageQueue::ForCurrentThread().PumpUntil([&] { return clock.Sets().size() >= kSettings; },
                                                          (kSettings + 5) * 1000);
     library.StopReception();
-    std::vector<double> errors, absErrors;
+    std::vector<double> errors, absErrors, simLate, absModuleErrors;
+    const auto lateness = sim.Lateness();
     for (const auto& set : clock.Sets()) {
       errors.push_back(set.targetUtcMs - set.realUtcMs);  // negative: the clock was set late
       absErrors.push_back(std::fabs(errors.back()));
+      // The second the RMC named (the target less the delay the module added, if any).
+      const auto second = static_cast<long long>(std::floor((set.targetUtcMs - (compensate ? 100 : 0)) / 1000.0 + 1e-6));
+      const auto found = lateness.find(second);
+      const double late = found == lateness.end() ? 0 : found->second;
+      simLate.push_back(late);
+      absModuleErrors.push_back(std::fabs(errors.back() + late));  // without the simulator's own lateness
     }
     if (errors.size() < kSettings) state.SkipWithError("too few settings");
     state.counters["settings"] = static_cast<double>(errors.size());
     state.counters["median_ms"] = gnss_bench::Percentile(errors, 50);
     state.counters["abs_p99_ms"] = gnss_bench::Percentile(absErrors, 99);
+    state.counters["abs_p90_ms"] = gnss_bench::Percentile(absErrors, 90);
     state.counters["abs_max_ms"] = gnss_bench::Percentile(absErrors, 100);
+    state.counters["sim_late_max_ms"] = gnss_bench::Percentile(simLate, 100);
+    state.counters["module_abs_p99_ms"] = gnss_bench::Percentile(absModuleErrors, 99);
   }
 }
 

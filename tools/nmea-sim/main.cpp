@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
   const int gps[] = {5, 12, 15, 24, 29};
   const int glonass[] = {65, 72, 80, 81};
   unsigned rmcCount = 0;
+  FILE* truth = o.truthFile.empty() ? nullptr : std::fopen(o.truthFile.c_str(), "w");
   double vanishedAt = -1;
   bool vanished = false;  // the receiver goes away once
   for (;;) {
@@ -120,7 +121,8 @@ int main(int argc, char** argv) {
     // The next second of the receiver's clock, and the computer's moment to start its RMC.
     const double receiverNow = now + o.offsetSeconds;
     const double second = std::floor(receiverNow) + 1;
-    const double sendAt = second - o.offsetSeconds + (o.rmcDelayMs + jitter(random)) / 1000.0;
+    const double plannedDelayMs = o.rmcDelayMs + jitter(random);
+    const double sendAt = second - o.offsetSeconds + plannedDelayMs / 1000.0;
     SleepUntilReal(sendAt);
     if (o.silentAfter >= 0 && RealNow() - start > o.silentAfter) continue;
 
@@ -137,7 +139,12 @@ int main(int argc, char** argv) {
     burst += nmeasim::Gsv(fix) + "\r\n";
     if (o.noise) burst += Noise(random);
     line->DropUnread();  // the previous second's burst was read long ago, if anyone reads
+    const double lateMs = (RealNow() - sendAt) * 1000.0;  // this process's own wake-up delay
     line->Send(burst);
+    if (truth) {
+      std::fprintf(truth, "%.0f %.3f %.3f\n", second, plannedDelayMs, lateMs);
+      std::fflush(truth);
+    }
   }
   return 0;
 }

@@ -27,7 +27,9 @@ const char* kUsage =
     "  --link PATH          symlink that always points at the current line\n"
     "  --replay FILE        send a capture's sentences (lines starting with # skipped) with CR LF\n"
     "  --replay-rate N      sentences per second in a replay (0: back to back)\n"
-    "  --seconds S          exit after S seconds\n";
+    "  --seconds S          exit after S seconds\n"
+    "  --truth FILE         per RMC a line: the UTC second it names (Unix seconds), the planned\n"
+    "                       start after that second and how late the simulator really started it (ms)\n";
 
 [[noreturn]] void Usage(int code) {
   std::fputs(kUsage, code ? stderr : stdout);
@@ -73,6 +75,7 @@ Options ParseOptions(int argc, char** argv) {
     else if (arg == "--replay") o.replayFile = v;
     else if (arg == "--replay-rate") o.replayRate = Number(v);
     else if (arg == "--seconds") o.runSeconds = Number(v);
+    else if (arg == "--truth") o.truthFile = v;
     else {
       std::fprintf(stderr, "nmea-sim: unknown option %s\n", arg.c_str());
       Usage(2);

@@ -22,6 +22,7 @@ struct Options {
   std::string replayFile;         // send the capture's sentences instead
   double replayRate = 0;          // sentences per second; 0: back to back at the line rate
   double runSeconds = -1;         // then exit; negative: until killed
+  std::string truthFile;          // one line per RMC: the second it names, how late it started
 };
 
 // Parses argv; prints usage and exits on --help or an error.
