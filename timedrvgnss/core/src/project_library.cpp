@@ -165,8 +165,11 @@ void TProjectLibrary::OnRxChar(int32_t count) {
   std::vector<uint8_t> bytes(static_cast<size_t>(count));
   const int32_t read = Port.Read(bytes.data(), count);
   if (read <= 0) return;
-  const double tick = otherutils::MonotonicTicks();
-  assembler_.Feed(bytes.data(), static_cast<size_t>(read), tick,
+  ReceiveBytes(bytes.data(), static_cast<size_t>(read), otherutils::MonotonicTicks());
+}
+
+void TProjectLibrary::ReceiveBytes(const uint8_t* bytes, size_t count, double tick) {
+  assembler_.Feed(bytes, count, tick,
                   [&](const std::string& buffer, double dollarTick) { OnSentence(buffer, dollarTick, tick); });
 }
 

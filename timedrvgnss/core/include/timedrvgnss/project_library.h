@@ -57,6 +57,9 @@ class TProjectLibrary final : public IProjectLib {
   void Start();
   // Closes the port and gives up waiting for a lost receiver (the operator's stop).
   void StopReception();
+  // The receive handler's work on bytes read from the port at `tick` (ms, tick counter):
+  // assembly, clock setting, display. OnRxChar calls it; the fuzz target calls it directly.
+  void ReceiveBytes(const uint8_t* bytes, size_t count, double tick);
   // The window has closed and freed itself.
   void WindowClosed() { window_ = nullptr; }
   IGnssWindow* Window() const { return window_; }
