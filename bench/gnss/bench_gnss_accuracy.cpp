@@ -2,7 +2,8 @@
 // its bytes at 9600 baud and starts each RMC 100 ms (plus or minus 5 ms) after the second it
 // names. Without compensation the clock is set late by that delay plus the sentence's own time
 // on the line; with both compensations on (transmission time measured, receiver delay 100 ms)
-// only the jitter and the module's latency remain.
+// only the jitter and the module's latency remain. The simulator records its jitter and its own
+// lateness (--truth), so the module's share of the error is reported too.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr int kSettings = 32;
+constexpr double kRmcDelayMs = 100;  // what the simulator is told, and what the compensation assumes
 
 struct Simulator {
   FILE* out = nullptr;
@@ -54,13 +56,14 @@ struct Simulator {
     if (out) std::fclose(out);
     unlink(truth.c_str());
   }
-  // How late the simulator itself started the RMC naming `second` (Unix seconds), ms.
-  std::map<long long, double> Lateness() const {
-    std::map<long long, double> late;
+  // For the RMC naming `second` (Unix seconds): how much later than 100 ms the simulator meant
+  // to start it (its jitter) plus how late it really started, ms.
+  std::map<long long, double> OwnDelays() const {
+    std::map<long long, double> own;
     std::ifstream in(truth);
-    double second, planned, ms;
-    while (in >> second >> planned >> ms) late[static_cast<long long>(second)] = ms;
-    return late;
+    double second, planned, late;
+    while (in >> second >> planned >> late) own[static_cast<long long>(second)] = planned - kRmcDelayMs + late;
+    return own;
   }
 };
 
@@ -79,17 +82,16 @@ void Accuracy(benchmark::State& state, bool compensate) {
     platform::MessageQueue::ForCurrentThread().PumpUntil([&] { return clock.Sets().size() >= kSettings; },
                                                          (kSettings + 5) * 1000);
     library.StopReception();
-    std::vector<double> errors, absErrors, simLate, absModuleErrors;
-    const auto lateness = sim.Lateness();
+    std::vector<double> errors, absErrors, absModuleErrors;
+    const auto ownDelays = sim.OwnDelays();
     for (const auto& set : clock.Sets()) {
       errors.push_back(set.targetUtcMs - set.realUtcMs);  // negative: the clock was set late
       absErrors.push_back(std::fabs(errors.back()));
       // The second the RMC named (the target less the delay the module added, if any).
       const auto second = static_cast<long long>(std::floor((set.targetUtcMs - (compensate ? 100 : 0)) / 1000.0 + 1e-6));
-      const auto found = lateness.find(second);
-      const double late = found == lateness.end() ? 0 : found->second;
-      simLate.push_back(late);
-      absModuleErrors.push_back(std::fabs(errors.back() + late));  // without the simulator's own lateness
+      const auto found = ownDelays.find(second);
+      // The module's own share: the error without the jitter and lateness of the simulator.
+      absModuleErrors.push_back(std::fabs(errors.back() + (found == ownDelays.end() ? 0 : found->second)));
     }
     if (errors.size() < kSettings) state.SkipWithError("too few settings");
     state.counters["settings"] = static_cast<double>(errors.size());
@@ -97,7 +99,7 @@ void Accuracy(benchmark::State& state, bool compensate) {
     state.counters["abs_p99_ms"] = gnss_bench::Percentile(absErrors, 99);
     state.counters["abs_p90_ms"] = gnss_bench::Percentile(absErrors, 90);
     state.counters["abs_max_ms"] = gnss_bench::Percentile(absErrors, 100);
-    state.counters["sim_late_max_ms"] = gnss_bench::Percentile(simLate, 100);
+    state.counters["module_abs_p90_ms"] = gnss_bench::Percentile(absModuleErrors, 90);
     state.counters["module_abs_p99_ms"] = gnss_bench::Percentile(absModuleErrors, 99);
   }
 }
