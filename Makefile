@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc)
 DEB_PACKAGES := cmake make g++ pkg-config ccache \
   qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  xvfb xauth x11-utils imagemagick xdotool clang tzdata \
+  xvfb xauth x11-utils imagemagick xdotool clang tzdata libgeographiclib-dev \
   dpkg-dev file libcap2-bin
 
 # The build tree is configured for the package's prefix; `make install` installs under PREFIX

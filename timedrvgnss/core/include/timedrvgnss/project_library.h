@@ -1,0 +1,109 @@
+#pragma once
+// TProjectLibrary, the module's single library object: the library interface of the shell, the
+// settings in the shell's settings file, the receiver's port, reception, clock setting, the
+// corrections journal and the watch over a receiver that goes away.
+//
+// Everything runs on the shell's main thread; the port's events arrive there through the
+// thread's platform::MessageQueue.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "comm/comm.h"
+#include "contract/module_contract.h"
+#include "platform/datetime.h"
+#include "platform/message_queue.h"
+#include "timedrvgnss/clock_setting.h"
+#include "timedrvgnss/corrections_journal.h"
+#include "timedrvgnss/module_ui.h"
+#include "timedrvgnss/sentence_assembler.h"
+
+namespace timedrvgnss {
+
+inline constexpr const char* kSettingsSection = "TimeDrvGnss";
+inline constexpr const char* kButtonCaption = "Синхронизация NMEA-0183";
+inline constexpr int32_t kCommandOpenWindow = 1;
+// How often the library looks for a receiver that went away, and retries it when bAutoStart.
+inline constexpr uint32_t kWatchPeriodMs = 1000;
+inline constexpr double kReopenPeriodMs = 3000;
+
+// Observers of the library's work, for the window and for tests.
+struct TLibraryEvents {
+  // After every clock-setting attempt.
+  std::function<void(const TSyncAttempt&)> OnAttempt;
+};
+
+class TProjectLibrary final : public IProjectLib {
+ public:
+  // `ui` may be null (no window, no icons, no shell log); `deviceFactory` empty: real ttys.
+  TProjectLibrary(IMainProjectForm* host, IGnssModuleUi* ui, comm::SerialDeviceFactory deviceFactory = {});
+  ~TProjectLibrary();
+  TProjectLibrary(const TProjectLibrary&) = delete;
+  TProjectLibrary& operator=(const TProjectLibrary&) = delete;
+
+  // IProjectLib
+  int32_t QueryInterface(const TGUID& iid, void** object) override;
+  uint32_t AddRef() override;
+  uint32_t Release() override;
+  int32_t LibraryCommand(int32_t Code, const TCommandArgs* Args) override;
+  int32_t CloseLibrary() override;
+  int32_t GetVisualDescriptions(TVisualDescriptionList* List) override;
+  int32_t ExecuteCommand(int32_t Id) override;
+
+  void ReadSettings();
+  void WriteSettings();
+  // Opens the port; a port that does not open raises comm::ECommError.
+  void Start();
+  // Closes the port and gives up waiting for a lost receiver (the operator's stop).
+  void StopReception();
+  // The receive handler's work on bytes read from the port at `tick` (ms, tick counter):
+  // assembly, clock setting, display. OnRxChar calls it; the fuzz target calls it directly.
+  void ReceiveBytes(const uint8_t* bytes, size_t count, double tick);
+  // The window has closed and freed itself.
+  void WindowClosed() { window_ = nullptr; }
+  IGnssWindow* Window() const { return window_; }
+
+  comm::TComm Port;
+  bool bAutoStart = false;
+  bool bSynchroMode = false;
+  int32_t HourOffset = 0;
+  int32_t TimeDiscret = 0;
+  double NextSyncTick = 0;
+  platform::DateTime MaxDelta = 0;
+  platform::DateTime MaxDeltaTime = 0;
+  // Beyond the nine keys: the journal, and the delay compensation (both off: none).
+  bool bCorrectionsJournal = true;
+  bool bAddTransmissionTime = false;
+  int32_t ReceiverDelayMs = 0;
+
+  TLibraryEvents Events;
+  const TSentenceAssembler& Assembler() const { return assembler_; }
+  // The settings path the shell handed out, "" when none.
+  std::string SettingsPath() const;
+  // The shell's display mode (0 normal, 1 app-bar), or -1 when the shell does not say.
+  int32_t HostDisplayMode() const;
+  const TCorrectionsJournal& Journal() const { return journal_; }
+
+ private:
+  void OnRxChar(int32_t count);
+  void OnSentence(const std::string& buffer, double dollarTick, double lfTick);
+  bool RunClockSetting(const std::string& buffer, double dollarTick, double lfTick);
+  void Report(const TSyncAttempt& attempt);
+  void Note(const std::string& event, const std::string& cause, bool toShellLog);
+  void Watch();
+
+  std::atomic<int32_t> refCount_{0};
+  IMainProjectForm* Host = nullptr;
+  IGnssModuleUi* ui_ = nullptr;
+  IGnssWindow* window_ = nullptr;
+  TSentenceAssembler assembler_;
+  TCorrectionsJournal journal_;
+  platform::MessageQueue::TimerId watchTimer_ = 0;
+  bool waitingForReceiver_ = false;
+  double lastReopenTick_ = 0;
+  bool deniedReported_ = false;       // the system's refusal, logged once per start
+  TSyncOutcome lastFailure_ = TSyncOutcome::NotUsable;  // failing refusals journaled once per run
+};
+
+}  // namespace timedrvgnss

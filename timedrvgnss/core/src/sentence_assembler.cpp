@@ -1,0 +1,35 @@
+#include "timedrvgnss/sentence_assembler.h"
+
+namespace timedrvgnss {
+
+namespace {
+constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kLf = 0x0A;
+constexpr uint8_t kDollar = 0x24;
+}  // namespace
+
+void TSentenceAssembler::Feed(const uint8_t* bytes, size_t count, double tick, const SentenceHandler& onSentence) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t byte = bytes[i];
+    const size_t length = buffer_.size();
+    if (byte == kLf) {
+      // The LF is never stored: it completes a sentence that ends in CR, or drops the fragment.
+      if (length >= kMinSentenceBytes && static_cast<uint8_t>(buffer_.back()) == kCr) {
+        const std::string sentence = std::move(buffer_);
+        buffer_.clear();
+        onSentence(sentence, dollarTick_);
+      }
+      buffer_.clear();
+      continue;
+    }
+    if (byte == kDollar) {
+      buffer_.assign(1, '$');
+      dollarTick_ = tick;
+    } else if (length > 0) {
+      buffer_.push_back(static_cast<char>(byte));
+    }
+    if (buffer_.size() > kMaxSentenceBytes) buffer_.clear();
+  }
+}
+
+}  // namespace timedrvgnss
