@@ -2,25 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include "registry_test_support.h"
+#include "test_support/file_text.h"
+#include "test_support/temp_folder.h"
 
 namespace platform {
 namespace {
 
-using testing::ReadFileText;
-using testing::WriteFileText;
+using test_support::ReadFileText;
+using test_support::WriteFileText;
 
 class IniFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* scratch = std::getenv("TESSARO_TEST_SCRATCH");
-    std::string templ = std::string(scratch && *scratch ? scratch : "/tmp") + "/ini-XXXXXX";
-    dir_ = ::mkdtemp(templ.data());
-    path_ = dir_ + "/Tempora.ini";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string dir_;
-  std::string path_;
+  test_support::TempFolder folder_{"ini"};
+  const std::string& dir_ = folder_.Path();
+  const std::string path_ = folder_.File("Tempora.ini");
 };
 
 TEST_F(IniFileTest, ModuleSettingsRoundTripWithDefaults) {

@@ -11,14 +11,15 @@
 #include <random>
 #include <thread>
 
-#include "registry_test_support.h"
+#include "test_support/file_text.h"
+#include "test_support/scoped_registry_folder.h"
 
 namespace platform {
 namespace {
 
-using testing::ReadFileText;
-using testing::ScopedRegistryFolder;
-using testing::WriteFileText;
+using test_support::ReadFileText;
+using test_support::ScopedRegistryFolder;
+using test_support::WriteFileText;
 
 const std::string kTavorKey = "Software\\Korvex\\Tavor\\";
 

@@ -1,8 +1,7 @@
 #pragma once
-// Shared helpers of the port tests: pseudo-terminals, a private registry folder, a fake device.
+// The far ends of the port tests: a pseudo-terminal pair and a fake device with modem lines.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <pty.h>
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include "comm/comm.h"
-#include "platform/message_queue.h"
 
 namespace comm_test {
 
@@ -51,40 +49,6 @@ struct Pty {
     return t;
   }
 };
-
-// Points TESSARO_REGISTRY_DIR at a fresh folder for one test.
-class ScopedRegistryDir {
- public:
-  ScopedRegistryDir() {
-    const char* base = std::getenv("TESSARO_TEST_SCRATCH");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/comm-reg-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    dir_ = mkdtemp(buf.data());
-    const char* old = std::getenv("TESSARO_REGISTRY_DIR");
-    if (old) old_ = old, hadOld_ = true;
-    setenv("TESSARO_REGISTRY_DIR", dir_.c_str(), 1);
-  }
-  ~ScopedRegistryDir() {
-    if (hadOld_)
-      setenv("TESSARO_REGISTRY_DIR", old_.c_str(), 1);
-    else
-      unsetenv("TESSARO_REGISTRY_DIR");
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    if (std::system(cmd.c_str()) != 0) {
-    }
-  }
-
- private:
-  std::string dir_, old_;
-  bool hadOld_ = false;
-};
-
-// Pumps the calling thread's queue until `done` or about two seconds have passed.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 2000) {
-  platform::MessageQueue::ForCurrentThread().PumpUntil(done, timeoutMs);
-  return done();
-}
 
 // A device with modem lines and counters the test controls; data flows through a pipe.
 struct FakeLine {

@@ -1,0 +1,26 @@
+#pragma once
+// Serving the calling thread's message queue from a test: until a condition holds, or for a
+// while. Every wait is bounded, so a test that fails stops by itself.
+#include <chrono>
+#include <functional>
+
+#include "platform/message_queue.h"
+
+namespace test_support {
+
+// Pumps in short slices, so that conditions changed by other threads are seen promptly, until
+// `done` or `timeoutMs` by the clock (however long `done` itself takes); answers `done()`.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 2000) {
+  constexpr int kSliceMs = 5;
+  auto& queue = platform::MessageQueue::ForCurrentThread();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done() && std::chrono::steady_clock::now() < deadline) queue.PumpUntil(done, kSliceMs);
+  return done();
+}
+
+// Serves the queue for `ms` milliseconds whatever happens.
+inline void PumpFor(int ms) {
+  platform::MessageQueue::ForCurrentThread().PumpUntil([] { return false; }, ms);
+}
+
+}  // namespace test_support
