@@ -2,7 +2,7 @@
 
 #include "library_registry.h"
 #include "module_discovery.h"
-#include "test_support.h"
+#include "shell_test_helpers.h"
 
 namespace {
 

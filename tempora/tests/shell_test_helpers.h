@@ -1,7 +1,6 @@
 #pragma once
 // Helpers shared by the shell's tests: the test module libraries and fakes of the window side.
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,16 +23,6 @@ inline std::vector<std::string>& Journal(tempora::TDLLCache& cache, const std::s
   auto fn = reinterpret_cast<JournalFn>(cache.GetProcAddressCached(path, "TestModuleJournal"));
   if (!fn) throw std::runtime_error("no journal in " + path);
   return *fn();
-}
-
-// A private folder under the test scratch area, emptied first.
-inline std::filesystem::path ScratchFolder(const std::string& name) {
-  const char* scratch = std::getenv("TESSARO_TEST_SCRATCH");
-  std::filesystem::path folder =
-      std::filesystem::path(scratch ? scratch : std::filesystem::temp_directory_path().string()) / ("tempora-" + name);
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
 }
 
 struct ButtonRecord {
