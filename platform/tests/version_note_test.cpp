@@ -12,7 +12,7 @@ TESSARO_VERSION_NOTE_COMPANY("Tessaro test", "1.2.30.400", "Проверка п�
 namespace platform {
 namespace {
 
-TEST(VersionNoteTest, ProgramReadsItsOwnNote) {
+TEST(VersionNote, ProgramReadsItsOwnNote) {
   std::string error;
   const auto note = OwnVersionNote(&error);
   ASSERT_TRUE(note) << error;
@@ -26,7 +26,7 @@ TEST(VersionNoteTest, ProgramReadsItsOwnNote) {
   EXPECT_EQ(note->FileVersionNumbers, (std::array<uint16_t, 4>{1, 2, 30, 400}));
 }
 
-TEST(VersionNoteTest, OtherFilesFailCleanly) {
+TEST(VersionNote, OtherFilesFailCleanly) {
   const test_support::TempFolder folder("note");
   const std::string& dir = folder.Path();
   const std::string self = test_support::ReadFileText("/proc/self/exe");

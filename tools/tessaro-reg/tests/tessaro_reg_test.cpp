@@ -36,7 +36,7 @@ struct Result {
   std::string err;
 };
 
-class TessaroRegTest : public ::testing::Test {
+class RegTool : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directory(dir_ + "/a");
@@ -57,7 +57,7 @@ class TessaroRegTest : public ::testing::Test {
   const std::string& dir_ = folder_.Path();
 };
 
-TEST_F(TessaroRegTest, SetThenGetEveryKind) {
+TEST_F(RegTool, SetThenGetEveryKind) {
   const std::string key = "HKEY_LOCAL_MACHINE\\Software\\Korvex\\Tavor";
   EXPECT_EQ(Run({"set", key, "ComNumber", "dword:3"}).code, 0);
   EXPECT_EQ(Run({"get", key, "ComNumber"}).out, "3\n");
@@ -79,7 +79,7 @@ TEST_F(TessaroRegTest, SetThenGetEveryKind) {
   EXPECT_NE(ReadFileText(dir_ + "/a/HKLM.reg").find("\"ComNumber\"=dword:00000003"), std::string::npos);
 }
 
-TEST_F(TessaroRegTest, ExitCodesAndMessages) {
+TEST_F(RegTool, ExitCodesAndMessages) {
   ASSERT_EQ(Run({"set", "HKLM\\Software\\Korvex", "A", "x"}).code, 0);
   struct Case {
     std::vector<std::string> args;
@@ -111,7 +111,7 @@ TEST_F(TessaroRegTest, ExitCodesAndMessages) {
   EXPECT_EQ(Run({"get", "HKLM\\Software\\Korvex", "A"}).out, "x\n");  // nothing above wrote
 }
 
-TEST_F(TessaroRegTest, ListDeleteAndBrokenHive) {
+TEST_F(RegTool, ListDeleteAndBrokenHive) {
   Run({"set", "HKLM\\Software\\Korvex\\EventServer", "ServerIP", "127.0.0.1"});
   Run({"set", "HKLM\\Software\\Korvex\\EventServer", "ServerPort", "dword:2024"});
   Run({"set", "HKLM\\Software\\Korvex\\EventServer\\Sub", "X", "1"});
@@ -132,7 +132,7 @@ TEST_F(TessaroRegTest, ListDeleteAndBrokenHive) {
   EXPECT_EQ(ReadFileText(dir_ + "/a/HKLM.reg"), broken);
 }
 
-TEST_F(TessaroRegTest, ExportImportExportIsIdentical) {
+TEST_F(RegTool, ExportImportExportIsIdentical) {
   Run({"set", "HKLM\\Software\\Korvex\\Tavor", "ComNumber", "dword:3"});
   Run({"set", "HKLM\\Software\\Korvex\\Tavor", "Password", "481526"});
   Run({"set", "HKLM\\Software\\Korvex\\Tavor", "LogFolder", "C:\\Logs\\"});
@@ -162,7 +162,7 @@ TEST_F(TessaroRegTest, ExportImportExportIsIdentical) {
             "[HKEY_CURRENT_USER\\Software\\Korvex\\Layouts]\n\"frmTavor\"=\"Maximized\"\n\"Имя\"=\"Значение\"\n\n");
 }
 
-TEST_F(TessaroRegTest, ImportDeletesKeysAndValuesAndRejectsBrokenInput) {
+TEST_F(RegTool, ImportDeletesKeysAndValuesAndRejectsBrokenInput) {
   Run({"set", "HKLM\\Software\\A", "Keep", "1"});
   Run({"set", "HKLM\\Software\\A", "Drop", "1"});
   Run({"set", "HKLM\\Software\\B\\C", "X", "1"});
