@@ -55,14 +55,14 @@ class TMainForm : public QMainWindow, private IHostWindow, private IButtonFactor
   std::vector<QWidget*> Bars() const;
   QMenu* ModulesMenu() const { return modulesMenu_; }
   QMdiArea* MdiArea() const { return mdiArea_; }
-  QMenu* TrayMenu() const { return PopupMenu1; }
-  QSystemTrayIcon* TrayIcon() const { return RxTrayIcon1; }
+  QMenu* TrayMenu() const { return PopupMenu1_; }
+  QSystemTrayIcon* TrayIcon() const { return RxTrayIcon1_; }
   QTimer* StartTimer() const { return StartTimer_; }
   QTimer* CloseTimer() const { return CloseTimer_; }
   const QList<QIcon>& SmallImageList() const { return SmallImageList_; }
   const QList<QIcon>& LargeImageList() const { return LargeImageList_; }
   TMainProjectHost& Host() { return host_; }
-  TLibraryRegistry& Libraries() { return registry_; }
+  TLibraryRegistry& Libraries() { return Libraries_; }
   TLoger* Log() const { return Log_.get(); }
   int32_t DisplayMode() const { return host_.DisplayMode; }
   bool CloseFinished() const { return closeFinished_; }
@@ -82,17 +82,17 @@ class TMainForm : public QMainWindow, private IHostWindow, private IButtonFactor
   void FinishClose();
   void TileSubWindows(bool oneAboveTheOther);
 
-  // Window and tray commands.
-  void mwCascadeClick();
-  void mwTitleClick();
-  void mwGorizClick();
-  void dxBarButton8Click();
-  void dxBarButton1Click();
-  void btn1Click();
-  void N2Click();
-  void N3Click();
-  void N4Click();
-  void ButtonClick(int32_t tag);
+  // Window and tray commands, under the form's own handler names.
+  void mwCascadeClick();     // "Каскадом": cascade the module windows
+  void mwTitleClick();       // "Сверху вниз": tile one above the other
+  void mwGorizClick();       // "Слева направо": tile side by side
+  void dxBarButton8Click();  // "Следующее" (F6): activate the next module window
+  void dxBarButton1Click();  // "Закрыть все": ask every module to close its windows
+  void btn1Click();          // "О программе": the About box
+  void N2Click();            // tray "Скрыть": hide, give the desktop its work area back
+  void N3Click();            // tray "Показать": show again
+  void N4Click();            // tray "Выход": close request
+  void ButtonClick(int32_t tag);  // a module's button or menu entry
 
   // IHostWindow
   void SetInputEnabled(bool enabled) override;
@@ -103,9 +103,11 @@ class TMainForm : public QMainWindow, private IHostWindow, private IButtonFactor
   void AddSmallButton(const std::string& caption, int32_t tag, bool beginGroup) override;
   void AddLargeButton(const std::string& caption, int32_t tag, int32_t largeImageIndex, bool beginGroup) override;
 
+  // Members: a field the form's description names keeps that name as written (Log,
+  // SmallImageList, RxTrayIcon1, ...); every data member ends in "_".
   TMainFormSetup setup_;
   std::unique_ptr<TLoger> Log_;
-  TLibraryRegistry registry_;
+  TLibraryRegistry Libraries_;
   TMainProjectHost host_;
   QMdiArea* mdiArea_ = nullptr;
   std::unique_ptr<TShellApplication> application_;
@@ -117,8 +119,8 @@ class TMainForm : public QMainWindow, private IHostWindow, private IButtonFactor
   QList<QIcon> LargeImageList_;
   QTimer* StartTimer_ = nullptr;
   QTimer* CloseTimer_ = nullptr;
-  QSystemTrayIcon* RxTrayIcon1 = nullptr;
-  QMenu* PopupMenu1 = nullptr;
+  QSystemTrayIcon* RxTrayIcon1_ = nullptr;
+  QMenu* PopupMenu1_ = nullptr;
   std::unique_ptr<platform::WorkArea> workArea_;
   std::unique_ptr<TAppBarState> appBar_;
   std::unique_ptr<QObject> inputBlock_;

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "contract/module_contract.h"
+
 namespace tempora {
 
 struct TCommandLine {
-  int32_t DisplayMode = 0;  // 1: app-bar, when the argument starts with -BAR
+  int32_t DisplayMode = kDisplayModeNormal;  // kDisplayModeAppBar when the argument starts with -BAR
   bool HideTools = false;   // NOTOOLS anywhere: no large tools bar
   bool HideMenu = false;    // NOMENU anywhere: no main menu bar
   bool NoBorder = false;    // NOBORDER anywhere: the main window has no border

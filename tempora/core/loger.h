@@ -1,7 +1,8 @@
 #pragma once
 // The shell's text log: one line per entry, kept short by dropping the oldest lines. The file
 // is opened and closed for every line, so other programs can read it in between, and no
-// failure to write it ever reaches the caller.
+// failure to write it ever reaches the caller. The class keeps its historical single-g name;
+// it has nothing to do with the loggers that TesTools' logger exports write to.
 #include <cstdint>
 #include <deque>
 #include <string>

@@ -31,7 +31,7 @@ class TMainProjectHost final : public IMainProjectForm {
   int32_t HostCommand(int32_t Code, const TCommandArgs* Args) override;
 
   std::string IniPath;      // handed out as text that stays valid for the whole run
-  int32_t DisplayMode = 0;  // handed out by address
+  int32_t DisplayMode = kDisplayModeNormal;  // handed out by address
 
  private:
   TLibraryRegistry& libraries_;
