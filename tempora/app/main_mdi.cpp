@@ -1,4 +1,4 @@
-#include "main_mdi.h"
+#include "tempora/main_mdi.h"
 
 #include <dlfcn.h>
 
@@ -19,15 +19,16 @@
 
 #include "EventLink.h"
 #include "TesTools.h"
-#include "exception_log_line.h"
-#include "main_icon.h"
-#include "module_discovery.h"
 #include "platform/clock.h"
 #include "platform/exception_handler.h"
 #include "platform_qt/desktop_work_area.h"
-#include "tile_layout.h"
+#include "shell_application.h"
+#include "tempora/command_line.h"
+#include "tempora/exception_log_line.h"
+#include "tempora/main_icon.h"
+#include "tempora/module_discovery.h"
+#include "tempora/tile_layout.h"
 #include "window_input_block.h"
-#include "command_line.h"
 
 namespace tempora {
 namespace {

@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "tempora/command_line.h"
 
 #include <QString>
 

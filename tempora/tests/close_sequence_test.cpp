@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "library_registry.h"
-#include "module_discovery.h"
+#include "tempora/library_registry.h"
+#include "tempora/module_discovery.h"
 #include "shell_test_helpers.h"
 
 namespace {

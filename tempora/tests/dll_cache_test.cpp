@@ -6,8 +6,8 @@
 #include <map>
 
 #include "contract/module_contract.h"
-#include "dll_utils.h"
-#include "module_discovery.h"
+#include "tempora/dll_utils.h"
+#include "tempora/module_discovery.h"
 #include "shell_test_helpers.h"
 #include "test_support/temp_folder.h"
 

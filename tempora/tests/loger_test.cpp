@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "exception_log_line.h"
-#include "loger.h"
+#include "tempora/exception_log_line.h"
+#include "tempora/loger.h"
 #include "shell_test_helpers.h"
 #include "test_support/temp_folder.h"
 

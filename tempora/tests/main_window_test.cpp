@@ -15,7 +15,7 @@
 #include <QToolBar>
 #include <fstream>
 
-#include "main_mdi.h"
+#include "tempora/main_mdi.h"
 #include "platform/version_note.h"
 #include "platform_qt/guarded_application.h"
 #include "shell_test_helpers.h"

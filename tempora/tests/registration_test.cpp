@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "main_project_host.h"
-#include "module_discovery.h"
+#include "tempora/main_project_host.h"
+#include "tempora/module_discovery.h"
 #include "shell_test_helpers.h"
 #include "test_support/temp_folder.h"
 

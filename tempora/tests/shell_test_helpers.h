@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dll_utils.h"
-#include "library_registry.h"
+#include "tempora/dll_utils.h"
+#include "tempora/library_registry.h"
 
 namespace tempora_test {
 

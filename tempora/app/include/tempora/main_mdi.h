@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app_bar.h"
-#include "dll_utils.h"
-#include "library_registry.h"
-#include "loger.h"
-#include "main_project_host.h"
+#include "tempora/app_bar.h"
+#include "tempora/dll_utils.h"
+#include "tempora/library_registry.h"
+#include "tempora/loger.h"
+#include "tempora/main_project_host.h"
 #include "platform/work_area.h"
-#include "shell_application.h"
 
 class QAction;
 class QMdiArea;
@@ -24,6 +23,8 @@ class QTimer;
 class QToolBar;
 
 namespace tempora {
+
+class TShellApplication;
 
 struct TMainFormSetup {
   std::string ProgramFolder;            // modules, Tempora.log and Tempora.ini live here

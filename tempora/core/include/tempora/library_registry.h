@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "contract/module_contract.h"
-#include "interface_ptr.h"
+#include "tempora/interface_ptr.h"
 
 namespace tempora {
 

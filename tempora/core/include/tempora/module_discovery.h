@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "contract/module_contract.h"
-#include "dll_utils.h"
-#include "library_registry.h"
+#include "tempora/dll_utils.h"
+#include "tempora/library_registry.h"
 
 namespace tempora {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "contract/module_contract.h"
-#include "library_registry.h"
+#include "tempora/library_registry.h"
 
 namespace tempora {
 
