@@ -8,9 +8,16 @@ JOBS       ?= $(shell nproc)
 DEB_PACKAGES := cmake make g++ pkg-config ccache \
   qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  xvfb xauth x11-utils imagemagick clang
+  xvfb xauth x11-utils imagemagick clang tzdata \
+  dpkg-dev file libcap2-bin
 
-.PHONY: all deps configure build test demo clean
+# The build tree is configured for the package's prefix; `make install` installs under PREFIX
+# (and DESTDIR when given), reconfiguring the tree for it. The install target (not `cmake
+# --install`) relinks the installed copies for their run path first.
+PACKAGE_PREFIX := /usr
+PREFIX         ?= /usr/local
+
+.PHONY: all deps configure build test demo clean install package
 
 all: build
 
@@ -27,7 +34,7 @@ deps:
 	fi
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PACKAGE_PREFIX)
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
@@ -37,6 +44,14 @@ test: build
 
 demo: build
 	./tools/demo.sh $(BUILD)
+
+install: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) -j$(JOBS) --target install
+
+# build/tessaro_<version>_<arch>.deb
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD)

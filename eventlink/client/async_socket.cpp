@@ -10,27 +10,33 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "client/resolver_threads.h"
 
 namespace eventlink {
 
 namespace {
 
-bool ResolveIpv4(const std::string& host, int32_t port, sockaddr_in& out) {
-  std::memset(&out, 0, sizeof out);
+sockaddr_in Ipv4Address(in_addr address, int32_t port) {
+  sockaddr_in out{};
   out.sin_family = AF_INET;
   out.sin_port = htons(static_cast<uint16_t>(port));
-  if (inet_pton(AF_INET, host.c_str(), &out.sin_addr) == 1) return true;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* list = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || !list) return false;
-  out.sin_addr = reinterpret_cast<sockaddr_in*>(list->ai_addr)->sin_addr;
-  freeaddrinfo(list);
-  return true;
+  out.sin_addr = address;
+  return out;
 }
 
 }  // namespace
+
+// One lookup, shared by the socket and the thread that resolves; the thread writes the answer
+// before it posts the lookup back to the queue.
+struct TAsyncSocket::Lookup {
+  std::string name;
+  bool found = false;
+  in_addr address{};
+};
 
 TAsyncSocket::TAsyncSocket(std::shared_ptr<platform::MessageQueue> queue) : queue_(std::move(queue)) {}
 
@@ -48,13 +54,77 @@ void TAsyncSocket::ReportDisconnectLater() {
 }
 
 void TAsyncSocket::Open() {
-  if (fd_ >= 0) return;
+  if (IsOpen()) return;
   ++*generation_;
-  sockaddr_in remote{};
-  if (port_ <= 0 || port_ > 65535 || !ResolveIpv4(host_, port_, remote)) {
+  if (port_ <= 0 || port_ > 65535) {
     ReportDisconnectLater();
     return;
   }
+  in_addr literal{};
+  if (inet_pton(AF_INET, host_.c_str(), &literal) == 1) {
+    ConnectTo(Ipv4Address(literal, port_));
+    return;
+  }
+  StartLookup();
+}
+
+void TAsyncSocket::StartLookup() {
+  auto lookup = std::make_shared<Lookup>();
+  lookup->name = host_;
+  std::weak_ptr<uint64_t> alive = generation_;
+  auto queue = queue_;
+  auto resolve = [this, alive, queue, lookup]() mutable {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(lookup->name.c_str(), nullptr, &hints, &list) == 0 && list && list->ai_addr) {
+      lookup->address = reinterpret_cast<sockaddr_in*>(list->ai_addr)->sin_addr;
+      lookup->found = true;
+    }
+    if (list) freeaddrinfo(list);
+    // Dropped by the queue when it has shut down; the socket checks that it still waits for
+    // this very lookup.
+    queue->Post([this, alive, lookup] {
+      if (alive.lock()) FinishLookup(lookup);
+    });
+    // Released before leaving: after Leave as little as possible of this library runs here.
+    queue.reset();
+    lookup.reset();
+    ResolverThreads().Leave();
+  };
+  ResolverThreads().Enter();
+  try {
+    std::thread(std::move(resolve)).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: this attempt fails and the reconnect cycle tries again.
+    ResolverThreads().Leave();
+    ReportDisconnectLater();
+    return;
+  }
+  lookup_ = std::move(lookup);
+}
+
+void TAsyncSocket::FinishLookup(const std::shared_ptr<Lookup>& lookup) {
+  // The owner frees this socket only on the queue's thread, so it is alive here; the lock keeps
+  // the result from racing a close on another thread.
+  std::unique_lock<std::recursive_mutex> hold;
+  if (ownerLock_) hold = std::unique_lock(*ownerLock_);
+  if (lookup_ != lookup) return;  // closed or reopened meanwhile
+  lookup_.reset();
+  if (!lookup->found) {
+    ReportDisconnectLater();
+    return;
+  }
+  ConnectTo(Ipv4Address(lookup->address, port_));
+}
+
+void TAsyncSocket::DropLookup() {
+  // The resolving thread finishes on its own; its result is then ignored.
+  lookup_.reset();
+}
+
+void TAsyncSocket::ConnectTo(const sockaddr_in& remote) {
   fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd_ < 0) {
     ReportDisconnectLater();
@@ -68,11 +138,11 @@ void TAsyncSocket::Open() {
     local.sin_family = AF_INET;
     local.sin_port = htons(localPort_);
     local.sin_addr = remote.sin_addr;
-    bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local);
   }
   connecting_ = true;
   connected_ = false;
-  if (connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS) {
+  if (connect(fd_, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0 && errno != EINPROGRESS) {
     ::close(fd_);
     fd_ = -1;
     connecting_ = false;
@@ -84,6 +154,12 @@ void TAsyncSocket::Open() {
 }
 
 void TAsyncSocket::Close(bool report) {
+  if (lookup_) {
+    DropLookup();
+    ++*generation_;
+    if (report && handlers_.onDisconnect) handlers_.onDisconnect();
+    return;
+  }
   if (fd_ < 0) return;
   if (watch_) queue_->Unwatch(watch_);
   watch_ = 0;

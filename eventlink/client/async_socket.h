@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+
+struct sockaddr_in;
 
 #include "platform/message_queue.h"
 
@@ -28,6 +31,9 @@ class TAsyncSocket {
   TAsyncSocket& operator=(const TAsyncSocket&) = delete;
 
   void SetHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
+  // The owner's lock, held while a lookup's result is taken in (other threads may close the
+  // socket under it meanwhile).
+  void SetOwnerLock(std::recursive_mutex* lock) { ownerLock_ = lock; }
   void SetHost(std::string host) { host_ = std::move(host); }
   void SetPort(int32_t port) { port_ = port; }
   const std::string& Host() const { return host_; }
@@ -37,11 +43,15 @@ class TAsyncSocket {
 
   // Starts an attempt. Every failure, immediate or later, is reported as a disconnect from the
   // queue, so the owner's reconnect cycle covers unknown hosts and refused ports alike.
+  // A host name is looked up on a short-lived thread of its own while the queue runs on; the
+  // result comes back through the queue, which then connects.
   void Open();
   // Closes the socket; reports a disconnect when it was open and `report` is set.
   void Close(bool report = true);
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_ >= 0 || lookup_ != nullptr; }
+  // Whether a host-name lookup is in progress.
+  bool IsResolving() const { return lookup_ != nullptr; }
   bool IsConnected() const { return connected_; }
   // Whether the local and the remote end are the same address and port.
   bool IsConnectedToItself() const;
@@ -56,6 +66,12 @@ class TAsyncSocket {
   bool PeerHasClosed() const;
 
  private:
+  struct Lookup;
+  void ConnectTo(const sockaddr_in& remote);
+  void StartLookup();
+  void FinishLookup(const std::shared_ptr<Lookup>& lookup);
+  // Abandons a lookup in progress without waiting for the resolver.
+  void DropLookup();
   void OnIo(uint32_t events);
   void UpdateWatch();
   void ReportDisconnectLater();
@@ -66,6 +82,8 @@ class TAsyncSocket {
   int32_t port_ = 0;
   uint16_t localPort_ = 0;
   int fd_ = -1;
+  std::shared_ptr<Lookup> lookup_;
+  std::recursive_mutex* ownerLock_ = nullptr;
   platform::MessageQueue::WatchId watch_ = 0;
   bool connecting_ = false;
   bool connected_ = false;

@@ -69,6 +69,13 @@ TTCPProtocolS50::TTCPProtocolS50(std::string host, int32_t port, uint8_t operato
     if (alive.lock()) OnReadable();
   };
   socket_.SetHandlers(std::move(handlers));
+  StartServiceTimer();
+}
+
+void TTCPProtocolS50::StartServiceTimer() {
+  if (serviceTimer_) return;
+  std::weak_ptr<bool> alive = alive_;
+  // 0: the queue could not make the timer now; the next command tries again.
   serviceTimer_ = queue_->SetTimer(kServiceIntervalMs, [this, alive] {
     if (alive.lock()) ServiceTick();
   });
@@ -88,6 +95,7 @@ void TTCPProtocolS50::SendCommand(uint8_t command, const void* data, int32_t cou
   task.Pending = BuildS50Frame(task.RequestId, command, password_, operatorId_,
                                static_cast<const uint8_t*>(data), data && count > 0 ? static_cast<size_t>(count) : 0);
   tasks_.push_back(std::move(task));
+  if (alive_) StartServiceTimer();
 }
 
 void TTCPProtocolS50::ServiceTick() {

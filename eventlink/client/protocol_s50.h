@@ -77,6 +77,7 @@ class TTCPProtocolS50 {
   int32_t port_;
   std::string host_;
   int32_t bufferSize_;
+  void StartServiceTimer();
   platform::MessageQueue::TimerId serviceTimer_ = 0;
   TAsyncSocket socket_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -6,6 +6,8 @@
 
 #include "client/process_settings.h"
 #include "otherutils/daylight_period.h"
+#include "wire/calendar_date.h"
+#include "wire/text_conversion.h"
 #include "wire/event_packet.h"
 #include "wire/packets.h"
 #include "wire/text_packet.h"
@@ -22,6 +24,8 @@ constexpr size_t kCompactThreshold = 65536;
 // given in a transition hour.
 template <typename Code>
 Code WithDaylightBit(Code code, platform::DateTime time1) {
+  // A time without a calendar form has no daylight period either.
+  if (!HasCalendarForm(time1)) return code;
   switch (otherutils::DaylightPeriod(time1)) {
     case otherutils::kStandardTime: return code & ~static_cast<Code>(kDaylightFlag);
     case otherutils::kDaylightTime: return code | static_cast<Code>(kDaylightFlag);
@@ -53,7 +57,7 @@ TTCPClientSocket::TTCPClientSocket(const TConnectionConfig& config)
       ikmEventMode_(config.bIKMEventMode),
       computerName_(config.ComputerName),
       exeName_(config.ExeName),
-      connectionName_(config.ConnectionName.substr(0, 255)),
+      connectionName_(CutToWireLength(config.ConnectionName, kConnectionNameMax)),
       userName_(config.UserName),
       socket_(queue_) {
   socket_.SetHost(config.ServerIP);
@@ -73,6 +77,7 @@ void TTCPClientSocket::Init() {
   handlers.onReadable = Guarded(&TTCPClientSocket::OnReadable);
   handlers.onWritable = Guarded(&TTCPClientSocket::OnWritable);
   socket_.SetHandlers(std::move(handlers));
+  socket_.SetOwnerLock(&lock_);
   refreshTimer_ = queue_->SetTimer(kRefreshIntervalMs, Guarded(&TTCPClientSocket::OnRefreshTimer), true);
   EnableConnectTimer();
 }
@@ -100,18 +105,25 @@ void TTCPClientSocket::CloseSocket() {
 }
 
 void TTCPClientSocket::DisableConnectTimer() {
+  connectWanted_ = false;
   if (connectTimer_) queue_->KillTimer(connectTimer_);
   connectTimer_ = 0;
 }
 
 void TTCPClientSocket::EnableConnectTimer() {
   if (shutDown_ || connectTimer_) return;
+  connectWanted_ = true;
+  // 0: the queue could not make the timer now; RetryMissingConnectTimer tries again later.
   connectTimer_ = queue_->SetTimer(kConnectDelayMs, Guarded(&TTCPClientSocket::OnConnectTimer), false);
+}
+
+void TTCPClientSocket::RetryMissingConnectTimer() {
+  if (connectWanted_ && connectTimer_ == 0 && !socket_.IsOpen()) EnableConnectTimer();
 }
 
 void TTCPClientSocket::ApplyConfig(const TConnectionConfig& config) {
   std::lock_guard lock(lock_);
-  connectionName_ = config.ConnectionName.substr(0, 255);
+  connectionName_ = CutToWireLength(config.ConnectionName, kConnectionNameMax);
   objChangeCode_ = config.OBJChangeCode;
   ikmEventMode_ = config.bIKMEventMode;
   socket_.SetHost(config.ServerIP);
@@ -173,6 +185,7 @@ void TTCPClientSocket::CompactSendBuffer() {
 
 void TTCPClientSocket::QueueValue(const Variant& value) {
   std::lock_guard lock(lock_);
+  RetryMissingConnectTimer();
   if (UnderBufferLimit()) AppendPacket(value);
   if (IsConnected()) Flush();
 }
@@ -288,6 +301,9 @@ void TTCPClientSocket::OnWritable() {
 
 int32_t TTCPClientSocket::SendEvent(TEvRecord event) {
   std::lock_guard lock(lock_);
+  // Neither framing can carry such a time, and the server could not route it.
+  if (!HasCalendarForm(event.Time1) || !HasCalendarForm(event.Time2)) return kEventBadTime;
+  RetryMissingConnectTimer();
   if (event.Key3 == 0) {
     if (ikmEventMode_ && event.Key2 > 1000 && event.Key2 <= 2000) event.Key2 -= 1000;
     event.Key3 = objChangeCode_;
@@ -296,7 +312,7 @@ int32_t TTCPClientSocket::SendEvent(TEvRecord event) {
   event.Time3 = event.Time2;
   // Gathered bytes would otherwise count against the limit before the kernel had its chance.
   if (gatherFlushPosted_ && IsConnected() && !UnderBufferLimit()) Flush();
-  int32_t result = 1;
+  int32_t result = kEventBufferFull;
   if (UnderBufferLimit()) {
     if (valueEvents_) {
       // Built straight into the send buffer; the bytes are those of the general encoder.
@@ -305,7 +321,7 @@ int32_t TTCPClientSocket::SendEvent(TEvRecord event) {
       packetSizes_.push_back(static_cast<uint32_t>(sendBuffer_.Length() - before));
     } else
       AppendRawPacket(BuildTextPacket(MakeEventTextRecord(event)));
-    result = 0;
+    result = kEventQueued;
   }
   FlushOrGather();
   return result;
@@ -313,6 +329,8 @@ int32_t TTCPClientSocket::SendEvent(TEvRecord event) {
 
 void TTCPClientSocket::SendData(TDataRecord data) {
   std::lock_guard lock(lock_);
+  // The calendar form of the value packet cannot carry such a time: the record is dropped.
+  if (!HasCalendarForm(data.Time1) || !HasCalendarForm(data.Time2)) return;
   data.DataCode = WithDaylightBit<int64_t>(data.DataCode, data.Time1);
   data.Tag = kDataTag;
   QueueValue(MakeDataPacket(data));
@@ -432,6 +450,7 @@ void TTCPClientSocket::StateSubscribe(TStateCallback callback, bool add) {
 
 void TTCPClientSocket::OnConnectTimer() {
   connectTimer_ = 0;
+  connectWanted_ = false;
   socket_.Open();
 }
 
@@ -458,6 +477,7 @@ void TTCPClientSocket::OnDisconnect() {
 
 void TTCPClientSocket::OnRefreshTimer() {
   std::lock_guard lock(lock_);
+  RetryMissingConnectTimer();
   if (!IsConnected()) return;
   // Gathered events were sent before the refresh began: they stay ahead of its packets.
   Flush();

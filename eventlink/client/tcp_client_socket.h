@@ -30,6 +30,12 @@ namespace eventlink {
 inline constexpr uint32_t kConnectDelayMs = 100;
 inline constexpr uint32_t kRefreshIntervalMs = 600000;
 inline constexpr uint32_t kResendDelayMs = 100;
+// The connection name's limit on the wire, in bytes of its Windows-1251 form.
+inline constexpr size_t kConnectionNameMax = 255;
+// SendEvent's answers (the values SendEventToES_Ex documents).
+inline constexpr int32_t kEventQueued = 0;
+inline constexpr int32_t kEventBufferFull = 1;
+inline constexpr int32_t kEventBadTime = 2;
 // Events that follow each other this closely are gathered and handed to the kernel together.
 inline constexpr std::chrono::microseconds kGatherWindow{1000};
 inline constexpr size_t kGatherBytes = 65536;
@@ -59,6 +65,8 @@ class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
   void QueueValue(const Variant& value);
   void QueueRaw(std::string_view bytes);
   void Flush();
+  // kEventQueued, kEventBufferFull, or kEventBadTime when a time stamp has no calendar form
+  // (nothing is queued then, in either framing).
   int32_t SendEvent(TEvRecord event);
   void SendData(TDataRecord data);
   void Announce(bool first);
@@ -114,6 +122,9 @@ class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
   auto Guarded(F&& f);
 
   void OnConnectTimer();
+  // Makes the connect timer that the queue could not make earlier (each send and the refresh
+  // timer try); the attempt it starts keeps the reconnect cycle going.
+  void RetryMissingConnectTimer();
   void OnConnect();
   void OnDisconnect();
   void OnReadable();
@@ -153,6 +164,7 @@ class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
   bool statePending_ = false;
   platform::MessageQueue::TimerId resendTimer_ = 0;
   platform::MessageQueue::TimerId connectTimer_ = 0;
+  bool connectWanted_ = false;  // an attempt is due, whether or not its timer could be made
   platform::MessageQueue::TimerId refreshTimer_ = 0;
   bool gatherFlushPosted_ = false;
   int gatheredSinceClock_ = 0;

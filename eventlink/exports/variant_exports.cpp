@@ -1,5 +1,6 @@
 // Building and reading values from C.
 #define EVENTLINK_BUILDING 1
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -8,26 +9,49 @@
 
 using eventlink::Variant;
 
-extern "C" {
+namespace {
 
-ESVariant* ESVariantCreateEmpty(void) { return new Variant(); }
-ESVariant* ESVariantCreateInteger(int32_t value) { return new Variant(Variant::Integer(value)); }
-ESVariant* ESVariantCreateDouble(double value) { return new Variant(Variant::Double(value)); }
-ESVariant* ESVariantCreateDate(double value) { return new Variant(Variant::Date(value)); }
-ESVariant* ESVariantCreateBoolean(bool value) { return new Variant(Variant::Boolean(value)); }
-ESVariant* ESVariantCreateString(const char* utf8) { return new Variant(Variant::String(utf8 ? utf8 : "")); }
-
-ESVariant* ESVariantCreateArray(int32_t lowBound, int32_t highBound) {
-  if (highBound < lowBound - 1) highBound = lowBound - 1;
-  return new Variant(Variant::Array(lowBound, highBound));
+// No exception may cross into a C caller: a value that cannot be made is answered with NULL.
+template <typename Make>
+ESVariant* Create(Make&& make) noexcept {
+  try {
+    return new Variant(make());
+  } catch (...) {
+    return nullptr;
+  }
 }
 
-ESVariant* ESVariantCopy(const ESVariant* value) { return value ? new Variant(*value) : new Variant(); }
+}  // namespace
+
+extern "C" {
+
+ESVariant* ESVariantCreateEmpty(void) { return Create([] { return Variant(); }); }
+ESVariant* ESVariantCreateInteger(int32_t value) { return Create([&] { return Variant::Integer(value); }); }
+ESVariant* ESVariantCreateDouble(double value) { return Create([&] { return Variant::Double(value); }); }
+ESVariant* ESVariantCreateDate(double value) { return Create([&] { return Variant::Date(value); }); }
+ESVariant* ESVariantCreateBoolean(bool value) { return Create([&] { return Variant::Boolean(value); }); }
+ESVariant* ESVariantCreateString(const char* utf8) {
+  return Create([&] { return Variant::String(utf8 ? utf8 : ""); });
+}
+
+ESVariant* ESVariantCreateArray(int32_t lowBound, int32_t highBound) {
+  // In 64 bits: lowBound - 1 wraps for the lowest bound.
+  if (static_cast<int64_t>(highBound) < static_cast<int64_t>(lowBound) - 1) highBound = lowBound - 1;
+  return Create([&] { return Variant::Array(lowBound, highBound); });
+}
+
+ESVariant* ESVariantCopy(const ESVariant* value) {
+  return Create([&] { return value ? Variant(*value) : Variant(); });
+}
 void ESVariantFree(ESVariant* value) { delete value; }
 
 int32_t ESVariantArraySet(ESVariant* array, int32_t index, const ESVariant* item) {
   if (!array || !array->IsArray() || index < array->LowBound() || index > array->HighBound()) return -1;
-  array->At(index) = item ? *item : Variant();
+  try {
+    array->At(index) = item ? *item : Variant();
+  } catch (...) {
+    return -1;
+  }
   return 0;
 }
 
@@ -37,7 +61,11 @@ int32_t ESVariantType(const ESVariant* value) {
 
 int32_t ESVariantAsInteger(const ESVariant* value, int32_t* out) {
   if (!value || !out) return -1;
-  return value->TryAsInteger(*out) ? 0 : -1;
+  try {
+    return value->TryAsInteger(*out) ? 0 : -1;
+  } catch (...) {
+    return -1;
+  }
 }
 
 int32_t ESVariantAsDouble(const ESVariant* value, double* out) {
@@ -45,7 +73,7 @@ int32_t ESVariantAsDouble(const ESVariant* value, double* out) {
   try {
     *out = value->AsDouble();
     return 0;
-  } catch (const std::exception&) {
+  } catch (...) {
     return -1;
   }
 }
@@ -55,7 +83,7 @@ int32_t ESVariantAsString(const ESVariant* value, char* buffer, int32_t bufferSi
   std::string text;
   try {
     text = value->AsString();
-  } catch (const std::exception&) {
+  } catch (...) {
     return -1;
   }
   if (buffer && bufferSize > 0) {

@@ -6,6 +6,11 @@
  * The library creates no threads: sockets and timers of a connection live on the message queue
  * of the thread that connected it, and all callbacks arrive on that thread while it pumps the
  * queue (ESProcessMessages, or a poll on ESMessageQueueHandle in the program's own loop).
+ *
+ * No C++ exception ever leaves an export. When the library itself fails during a call (memory or
+ * descriptors exhausted, for instance), an export answering int32_t answers ES_FAILED, one
+ * answering bool answers false, one answering a pointer answers NULL, and a void export returns
+ * having done nothing.
  */
 #ifndef EVENTLINK_H
 #define EVENTLINK_H
@@ -31,6 +36,13 @@ extern "C" {
 typedef struct ESVariant ESVariant;
 #endif
 
+enum {
+  ES_FAILED = -1,           /* the library failed inside the call */
+  ES_EVENT_QUEUED = 0,      /* SendEventToES_Ex: queued (or no default connection) */
+  ES_EVENT_BUFFER_FULL = 1, /* SendEventToES_Ex: refused, the send buffer is full */
+  ES_EVENT_BAD_TIME = 2     /* SendEventToES_Ex: refused, Time1 or Time2 has no calendar form */
+};
+
 typedef void (*TEvCallback)(void *userData, int32_t EvCode, int32_t Key1, int32_t Key2, int32_t Key3,
                             int32_t Key4, int32_t Key5, const char *text, double Time1, double Time2);
 typedef void (*TDataCallback)(void *userData, int64_t DataCode, int32_t Key1, int32_t Key2, int32_t Key3,
@@ -43,15 +55,19 @@ typedef void (*TServerInfoCallback)(void *userData, const ESVariant *serverInfo)
 typedef void (*TProtocolAnswerCallback)(void *userData, const uint8_t *answer, int32_t count,
                                         const ESVariant *params, int32_t paramsHigh);
 
+/* Connect and disconnect: 0 done, ES_FAILED on a failure. */
 EVENTLINK_API int32_t ConnectToES_Ex(const char *name);
 EVENTLINK_API int32_t ConnectToES_Ex1(const char *name, const char *userName);
 EVENTLINK_API int32_t ConnectToES_Multiple(const char *name, const char *userName, const char *serverAddress,
                                            int32_t serverPort);
 EVENTLINK_API int32_t DisconnectFromES_Ex(void);
 EVENTLINK_API int32_t DisconnectFromES_Multiple(const char *serverAddress);
-/* 0 queued (or no default connection), 1 refused because the send buffer is full. */
+/* 0 queued (or no default connection), 1 refused because the send buffer is full, 2 refused
+ * because Time1 or Time2 has no calendar form (NaN, infinite, or outside 0001-01-01 ..
+ * 9999-12-31): such an event is sent in neither framing. ES_FAILED on a failure. */
 EVENTLINK_API int32_t SendEventToES_Ex(int32_t EvCode, int32_t Key1, int32_t Key2, int32_t Key3, int32_t Key4,
                                        int32_t Key5, const char *text, double Time1, double Time2);
+/* A record whose Time1 or Time2 has no calendar form is dropped. */
 EVENTLINK_API void SendDataToEs_Ex(int64_t DataCode, int32_t Key1, int32_t Key2, int32_t Key3, int32_t Key4,
                                    double Time1, double Time2, double Value1, double Value2);
 /* Sends the value as it is (it should be a packet array). */
@@ -76,20 +92,23 @@ EVENTLINK_API void ESStateSubscribe(TStateCallback callback, bool flag);
 EVENTLINK_API bool ESClientConnected(void);
 /* Queues [13, value] on the default connection. */
 EVENTLINK_API void ESCExecute(const ESVariant *value);
-/* settings: name=value lines, LF or CR LF. 0 applied, 1 no (matching) connection. */
+/* settings: name=value lines, LF or CR LF. 0 applied, 1 no (matching) connection, ES_FAILED. */
 EVENTLINK_API int32_t ChangeESParams(const char *settings);
 EVENTLINK_API int32_t ChangeESParams_Multiple(const char *serverAddress, const char *settings);
-/* 0 accepted, -1 no remote-protocol channel. params may be NULL with paramsHigh -1. */
+/* 0 accepted, -1 (ES_FAILED) no remote-protocol channel or a failure. params may be NULL with paramsHigh -1. */
 EVENTLINK_API int32_t SendRemoteProtocolS50Command(int32_t command, const void *data, int32_t dataLength,
                                                    TProtocolAnswerCallback callback, void *userData,
                                                    const ESVariant *params, int32_t paramsHigh);
-/* Pumps the calling thread's queue up to timeoutMs (negative: without limit); messages handled. */
+/* Pumps the calling thread's queue up to timeoutMs (negative: without limit); messages handled,
+ * or ES_FAILED (also when a callback threw). */
 EVENTLINK_API int32_t ESProcessMessages(int32_t timeoutMs);
-/* Pollable descriptor of the calling thread's queue: readable when ESProcessMessages has work. */
+/* Pollable descriptor of the calling thread's queue: readable when ESProcessMessages has work;
+ * ES_FAILED when the queue cannot be made (descriptor limit). */
 EVENTLINK_API int32_t ESMessageQueueHandle(void);
 
 /* Values for C callers. Every ESVariant returned by a Create function is freed with
- * ESVariantFree; pointers returned by ESVariantArrayItem belong to their array. */
+ * ESVariantFree (NULL when the value could not be made, e.g. an array too large for memory);
+ * pointers returned by ESVariantArrayItem belong to their array. */
 enum {
   ES_VT_EMPTY = 0, ES_VT_NULL = 1, ES_VT_INTEGER = 3, ES_VT_DOUBLE = 5, ES_VT_DATE = 7,
   ES_VT_BOOLEAN = 11, ES_VT_BYTE = 17, ES_VT_STRING = 256, ES_VT_ARRAY = 0x2000

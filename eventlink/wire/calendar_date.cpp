@@ -26,6 +26,12 @@ struct DateCache {
 
 }  // namespace
 
+bool HasCalendarForm(platform::DateTime value) {
+  if (!std::isfinite(value) || value < kFirstDay - 1 || value > kEndDay + 1) return false;
+  const platform::DayAndMs split = platform::SplitDateTime(value);
+  return split.days >= kFirstDay && split.days < kEndDay;
+}
+
 void EncodeCalendarDate(platform::DateTime value, uint8_t* bytes) {
   // Checked after rounding to the millisecond, which may carry into the next day.
   if (!std::isfinite(value) || value < kFirstDay - 1 || value > kEndDay + 1)

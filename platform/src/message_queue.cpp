@@ -5,15 +5,19 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace platform {
 namespace {
 
-enum : uint64_t { kKindWake = 0, kKindTimer = 1, kKindWatch = 2 };
+enum : uint64_t { kKindWake = 0, kKindTimer = 1, kKindWatch = 2, kKindReserveClock = 3 };
 
 uint64_t Tag(uint64_t kind, uint32_t id) { return (kind << 32) | id; }
 
@@ -33,10 +37,12 @@ uint32_t FromEpoll(uint32_t e) {
   return events;
 }
 
+// A zero interval would disarm the timer; window timers treat it as "as soon as possible".
+uint32_t EffectiveMs(uint32_t ms) { return ms == 0 ? 1 : ms; }
+
 itimerspec Interval(uint32_t ms, bool periodic) {
   itimerspec spec{};
-  // A zero interval would disarm the timer; window timers treat it as "as soon as possible".
-  const uint32_t effective = ms == 0 ? 1 : ms;
+  const uint32_t effective = EffectiveMs(ms);
   spec.it_value.tv_sec = effective / 1000;
   spec.it_value.tv_nsec = static_cast<long>(effective % 1000) * 1000000L;
   if (periodic) spec.it_interval = spec.it_value;
@@ -77,6 +83,10 @@ struct MessageQueue::TimerEntry {
   int fd = -1;
   Task handler;
   bool periodic = true;
+  // On the reserve clock (no descriptor of its own): the next expiry and the period.
+  bool reserve = false;
+  std::chrono::steady_clock::time_point due{};
+  std::chrono::milliseconds interval{0};
 };
 
 struct MessageQueue::WatchEntry {
@@ -118,19 +128,29 @@ MessageQueue* MessageQueue::CurrentOrNull() { return t_holder.queue.get(); }
 MessageQueue::MessageQueue() : owner_(std::this_thread::get_id()) {
   epollFd_ = epoll_create1(EPOLL_CLOEXEC);
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (epollFd_ < 0 || wakeFd_ < 0) throw std::system_error(errno, std::generic_category(), "message queue");
+  reserveClockFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (epollFd_ < 0 || wakeFd_ < 0 || reserveClockFd_ < 0) {
+    const int error = errno;
+    for (int fd : {epollFd_, wakeFd_, reserveClockFd_})
+      if (fd >= 0) close(fd);
+    throw std::system_error(error, std::generic_category(), "message queue");
+  }
   epoll_event ev{};
   ev.events = EPOLLIN;
   ev.data.u64 = Tag(kKindWake, 0);
   epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev);
+  ev.data.u64 = Tag(kKindReserveClock, 0);
+  epoll_ctl(epollFd_, EPOLL_CTL_ADD, reserveClockFd_, &ev);
 }
 
 MessageQueue::~MessageQueue() {
   Shutdown();
   std::lock_guard lock(mutex_);
-  for (auto& [id, t] : timers_) close(t->fd);
+  for (auto& [id, t] : timers_)
+    if (t->fd >= 0) close(t->fd);
   timers_.clear();
   watches_.clear();
+  close(reserveClockFd_);
   close(wakeFd_);
   close(epollFd_);
 }
@@ -198,12 +218,26 @@ void MessageQueue::Shutdown() {
 bool MessageQueue::IsShutDown() const { return shutDown_; }
 
 MessageQueue::TimerId MessageQueue::SetTimer(uint32_t intervalMs, Task handler, bool periodic) {
-  const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  if (fd < 0) return 0;
   auto entry = std::make_shared<TimerEntry>();
-  entry->fd = fd;
   entry->handler = std::move(handler);
   entry->periodic = periodic;
+  const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+      std::fprintf(stderr, "message queue: no descriptor for a timer (%s); timers run on the reserve clock\n",
+                   std::strerror(error));
+    std::lock_guard lock(mutex_);
+    const TimerId id = nextId_++;
+    entry->reserve = true;
+    entry->interval = std::chrono::milliseconds(EffectiveMs(intervalMs));
+    entry->due = std::chrono::steady_clock::now() + entry->interval;
+    timers_.emplace(id, std::move(entry));
+    ArmReserveClock();
+    return id;
+  }
+  entry->fd = fd;
   std::lock_guard lock(mutex_);
   const TimerId id = nextId_++;
   epoll_event ev{};
@@ -211,17 +245,47 @@ MessageQueue::TimerId MessageQueue::SetTimer(uint32_t intervalMs, Task handler, 
   ev.data.u64 = Tag(kKindTimer, id);
   const itimerspec spec = Interval(intervalMs, periodic);
   if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev) != 0 || timerfd_settime(fd, 0, &spec, nullptr) != 0) {
+    const int error = errno;
     close(fd);
+    errno = error;
     return 0;
   }
   timers_.emplace(id, std::move(entry));
   return id;
 }
 
+size_t MessageQueue::ReserveClockTimers() const {
+  std::lock_guard lock(mutex_);
+  size_t count = 0;
+  for (const auto& [id, t] : timers_) count += t->reserve ? 1 : 0;
+  return count;
+}
+
+void MessageQueue::ArmReserveClock() {
+  std::chrono::steady_clock::time_point earliest = std::chrono::steady_clock::time_point::max();
+  for (const auto& [id, t] : timers_)
+    if (t->reserve && t->due < earliest) earliest = t->due;
+  itimerspec spec{};  // all zero: disarmed
+  if (earliest != std::chrono::steady_clock::time_point::max()) {
+    // At least a nanosecond: a zero value would disarm instead of firing at once.
+    const auto wait = std::max<int64_t>(
+        1, std::chrono::duration_cast<std::chrono::nanoseconds>(earliest - std::chrono::steady_clock::now()).count());
+    spec.it_value.tv_sec = static_cast<time_t>(wait / 1000000000);
+    spec.it_value.tv_nsec = static_cast<long>(wait % 1000000000);
+  }
+  timerfd_settime(reserveClockFd_, 0, &spec, nullptr);
+}
+
 bool MessageQueue::ResetTimer(TimerId id, uint32_t intervalMs) {
   std::lock_guard lock(mutex_);
   auto it = timers_.find(id);
   if (it == timers_.end()) return false;
+  if (it->second->reserve) {
+    it->second->interval = std::chrono::milliseconds(EffectiveMs(intervalMs));
+    it->second->due = std::chrono::steady_clock::now() + it->second->interval;
+    ArmReserveClock();
+    return true;
+  }
   const itimerspec spec = Interval(intervalMs, it->second->periodic);
   uint64_t drained;
   [[maybe_unused]] ssize_t n = read(it->second->fd, &drained, sizeof drained);
@@ -236,6 +300,10 @@ bool MessageQueue::KillTimer(TimerId id) {
     if (it == timers_.end()) return false;
     entry = std::move(it->second);
     timers_.erase(it);
+    if (entry->reserve) {
+      ArmReserveClock();
+      return true;
+    }
     epoll_ctl(epollFd_, EPOLL_CTL_DEL, entry->fd, nullptr);
     close(entry->fd);
     entry->fd = -1;
@@ -316,6 +384,38 @@ void MessageQueue::DispatchTimer(TimerId id) {
   entry->handler();
 }
 
+void MessageQueue::DispatchReserveClock() {
+  uint64_t expirations = 0;
+  [[maybe_unused]] ssize_t n = read(reserveClockFd_, &expirations, sizeof expirations);
+  // The ids due now; each is looked up again before it runs, as an earlier handler may have
+  // killed or reset it.
+  std::vector<TimerId> due;
+  {
+    std::lock_guard lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& [id, t] : timers_)
+      if (t->reserve && t->due <= now) due.push_back(id);
+  }
+  for (TimerId id : due) {
+    std::shared_ptr<TimerEntry> entry;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = timers_.find(id);
+      if (it == timers_.end() || !it->second->reserve) continue;
+      const auto now = std::chrono::steady_clock::now();
+      if (it->second->due > now) continue;
+      entry = it->second;
+      // Coalesced like the descriptor timers: a late queue runs a periodic timer once.
+      if (entry->periodic) entry->due = now + entry->interval;
+      else timers_.erase(it);
+      ArmReserveClock();
+    }
+    entry->handler();
+  }
+  std::lock_guard lock(mutex_);
+  ArmReserveClock();
+}
+
 void MessageQueue::DispatchWatch(WatchId id, uint32_t epollEvents) {
   std::shared_ptr<WatchEntry> entry;
   {
@@ -368,6 +468,9 @@ int MessageQueue::ProcessMessages(int timeoutMs) {
       ++handled;
     } else if (kind == kKindWatch) {
       DispatchWatch(id, events[i].events);
+      ++handled;
+    } else if (kind == kKindReserveClock) {
+      DispatchReserveClock();
       ++handled;
     }
   }

@@ -1,6 +1,5 @@
 // Hive files: where they live, and locked, crash-safe reading and writing.
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "platform/registry.h"
+#include "platform/user_files.h"
 
 namespace platform {
 namespace {
@@ -21,10 +21,15 @@ bool IsWritableDir(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(path.c_str(), W_OK) == 0;
 }
 
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return "/tmp";
+// A folder with the set-group-ID bit is shared by a group (the machine-wide hive folder of an
+// installation): the files we create there must stay writable for the other members, whatever
+// this process's umask says.
+constexpr mode_t kSharedFileMode = 0664;
+constexpr mode_t kPrivateFileMode = 0644;
+
+bool IsGroupSharedFolder(const std::string& folder) {
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && (st.st_mode & S_ISGID) != 0;
 }
 
 std::string ParentOf(const std::string& path) {
@@ -58,6 +63,13 @@ class FdGuard {
  private:
   int fd_;
 };
+
+// Another member of the group must be able to open our lock file for writing.
+void ShareWithGroup(int fd, const std::string& folder) {
+  struct stat st {};
+  if (!IsGroupSharedFolder(folder) || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) return;
+  if ((st.st_mode & kSharedFileMode) != kSharedFileMode) ::fchmod(fd, st.st_mode | kSharedFileMode);
+}
 
 void LockFd(int fd, int op) {
   while (::flock(fd, op) != 0) {
@@ -123,7 +135,7 @@ void ReplaceFileAtomically(const std::string& path, const std::string& data) {
   try {
     FdGuard guard(fd);
     struct stat st {};
-    mode_t mode = 0644;
+    mode_t mode = IsGroupSharedFolder(folder) ? kSharedFileMode : kPrivateFileMode;
     if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
     ::fchmod(fd, mode);
     WriteAll(fd, data, path);
@@ -150,10 +162,7 @@ std::string RegistryFolder() {
   if (const char* dir = std::getenv("TESSARO_REGISTRY_DIR"); dir && *dir) return dir;
   static const char* kSystemFolder = "/var/lib/tessaro/registry";
   if (IsWritableDir(kSystemFolder)) return kSystemFolder;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-    return std::string(xdg) + "/tessaro/registry";
-  }
-  return HomeFolder() + "/.config/tessaro/registry";
+  return ConfigHome() + "/tessaro/registry";
 }
 
 std::string HivePath(HKEY root) { return RegistryFolder() + "/" + RootKeyShortName(root) + ".reg"; }
@@ -167,6 +176,7 @@ RegKey HiveFile::Load() const {
   int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
   FdGuard guard(fd);
+  if (fd >= 0) ShareWithGroup(fd, ParentOf(path_));
   if (fd >= 0) LockFd(fd, LOCK_SH);
   std::string text;
   if (!ReadWholeFile(path_, text)) return RegKey();
@@ -180,6 +190,7 @@ void HiveFile::Update(const std::function<bool(RegKey& tree)>& change) {
   const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) throw ERegistryException("Cannot lock '" + lockPath + "': " + ErrnoText(errno));
   FdGuard guard(fd);
+  ShareWithGroup(fd, folder);
   LockFd(fd, LOCK_EX);
   // Re-read under the lock: another process may have written since our last look.
   std::string text;

@@ -21,6 +21,7 @@
 #include "TesTools.h"
 #include "platform/clock.h"
 #include "platform/exception_handler.h"
+#include "platform/user_files.h"
 #include "platform_qt/desktop_work_area.h"
 #include "shell_application.h"
 #include "tempora/command_line.h"
@@ -62,7 +63,8 @@ TMainForm::TMainForm(TMainFormSetup setup) : setup_(std::move(setup)), host_(Lib
   if (!setup_.DisconnectEventServer) setup_.DisconnectEventServer = [] { DisconnectFromES_Ex(); };
   if (!setup_.Closed) setup_.Closed = [] { QCoreApplication::quit(); };
 
-  Log_ = std::make_unique<TLoger>(setup_.ProgramFolder + "/Tempora.log");
+  // Next to the program while its folder is writable, else in the user's own folders.
+  Log_ = std::make_unique<TLoger>(platform::LogFolder(setup_.ProgramFolder) + "/Tempora.log");
   // Uncaught exceptions, the shell's and the modules', become one log line each.
   TLoger* log = Log_.get();
   platform::SetExceptionHandler([log](const std::exception_ptr& error) {
@@ -93,7 +95,7 @@ TMainForm::TMainForm(TMainFormSetup setup) : setup_(std::move(setup)), host_(Lib
   // Without a window manager nobody maximises the window, so its normal size is the screen.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
   setWindowState(Qt::WindowMaximized);
-  host_.IniPath = setup_.ProgramFolder + "/Tempora.ini";
+  host_.IniPath = platform::SettingsFolder(setup_.ProgramFolder) + "/Tempora.ini";
   StartTimer_->start();
   if (!setup_.LoadModulesLater) LoadModules();
 }

@@ -22,16 +22,38 @@ void OnSignal(int sig) {
 void Usage() {
   std::fputs(
       "usage: es-server [--port N] [--bind ADDRESS] [--protocol-port N|off] [--no-value-events]\n"
-      "                 [--log] [--quiet]\n"
+      "                 [--log] [--quiet] [--max-clients N] [--max-output-bytes N]\n"
+      "                 [--max-unfinished-bytes N]\n"
       "  --port N            event port (default 2024)\n"
       "  --bind ADDRESS      listen address (default 127.0.0.1)\n"
       "  --protocol-port N   remote-protocol echo port (default 10100; off to disable)\n"
       "  --no-value-events   tell clients to send events as text packets\n"
       "  --log               one JSON line per received packet (default: one text line)\n"
       "  --quiet             no packet lines\n"
+      "  --max-clients N     connections served at once (default 512); more are closed at once\n"
+      "  --max-output-bytes N\n"
+      "                      undelivered bytes per client (default 14980200); a client that\n"
+      "                      does not read and lets more pile up is dropped\n"
+      "  --max-unfinished-bytes N\n"
+      "                      bytes held for packets still arriving, all clients together\n"
+      "                      (default 29960400); the client that would pass it is dropped\n"
+      "Packets the server cannot use, and events whose time has no calendar form, are ignored.\n"
+      "Refusals and drops are logged on standard error; when accept runs out of descriptors the\n"
+      "listening sockets rest for 250 ms at a time.\n"
       "SIGUSR1 or the command 'drop' on standard input closes every client connection;\n"
       "'stats' prints the counters, 'quit' (or SIGINT/SIGTERM) ends the server.\n",
       stderr);
+}
+
+// A positive count from the command line; anything else ends the program with the usage.
+size_t ParseCount(const std::string& text) {
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v == 0 || text[0] == '-') {
+    Usage();
+    std::exit(2);
+  }
+  return static_cast<size_t>(v);
 }
 
 }  // namespace
@@ -56,6 +78,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--no-value-events") options.valueEvents = false;
     else if (arg == "--log") options.log = esserver::LogMode::Json;
     else if (arg == "--quiet") options.log = esserver::LogMode::None;
+    else if (arg == "--max-clients") options.limits.maxClients = ParseCount(next());
+    else if (arg == "--max-output-bytes") options.limits.maxOutputBytes = ParseCount(next());
+    else if (arg == "--max-unfinished-bytes") options.limits.maxUnfinishedBytes = ParseCount(next());
     else {
       Usage();
       return arg == "--help" || arg == "-h" ? 0 : 2;
@@ -106,9 +131,14 @@ int main(int argc, char** argv) {
       else if (line == "quit") quit = true;
       else if (line == "stats") {
         const auto s = server.Stats();
-        std::fprintf(stderr, "clients %zu accepted %llu packets %llu events %llu data %llu\n", s.clientsConnected,
-                     static_cast<unsigned long long>(s.clientsAccepted), static_cast<unsigned long long>(s.packets),
-                     static_cast<unsigned long long>(s.events), static_cast<unsigned long long>(s.data));
+        std::fprintf(stderr,
+                     "clients %zu accepted %llu packets %llu events %llu data %llu dropped %llu refused %llu "
+                     "not-routed %llu unfinished-bytes %zu\n",
+                     s.clientsConnected, static_cast<unsigned long long>(s.clientsAccepted),
+                     static_cast<unsigned long long>(s.packets), static_cast<unsigned long long>(s.events),
+                     static_cast<unsigned long long>(s.data), static_cast<unsigned long long>(s.clientsDropped),
+                     static_cast<unsigned long long>(s.clientsRefused), static_cast<unsigned long long>(s.notRouted),
+                     s.unfinishedBytes);
       }
     }
   });

@@ -1,5 +1,6 @@
 #include "otherutils/daylight_period.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/clock.h"
@@ -44,21 +45,26 @@ bool TransitionMoment(const platform::SystemTime& rule, int32_t daylightBias, in
 }
 
 namespace {
-// x counts as after t when it is at least 1 ms later (with room for rounding of the doubles).
-bool After(DateTime x, DateTime t) { return x - t >= platform::kOneMs * (1.0 - 1e-6); }
-constexpr double kHour = 1.0 / 24.0;
+constexpr int64_t kMsPerHour = 3600000;
+
+// Moments compared in whole milliseconds: near today's day numbers a double difference of
+// 1 ms is off by more than any tolerance that still tells 1 ms from 0.
+int64_t WholeMs(DateTime value) { return std::llround(value * platform::kMsPerDay); }
 }  // namespace
 
 int32_t DaylightPeriodOf(const TDaylightRules& rules, DateTime x) {
+  if (!std::isfinite(x)) return kStandardTime;
   int year, month, day;
   platform::DecodeDate(x, year, month, day);
   DateTime s, d;
   if (!TransitionMoment(rules.StandardDate, rules.DaylightBias, year, s) ||
       !TransitionMoment(rules.DaylightDate, rules.DaylightBias, year, d))
     return kStandardTime;
-  if (!After(x, s) && After(x, s - kHour)) return kTransitionHour;
-  if (After(x, d) && !After(x, d + kHour)) return kTransitionHour;
-  if (After(x, d) && !After(x, s)) return kDaylightTime;
+  const int64_t xm = WholeMs(x), sm = WholeMs(s), dm = WholeMs(d);
+  // x counts as after a moment when it is at least 1 ms later.
+  if (xm <= sm && xm > sm - kMsPerHour) return kTransitionHour;
+  if (xm > dm && xm <= dm + kMsPerHour) return kTransitionHour;
+  if (xm > dm && xm <= sm) return kDaylightTime;
   return kStandardTime;
 }
 

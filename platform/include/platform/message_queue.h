@@ -84,7 +84,13 @@ class MessageQueue {
   // --- timers (any thread; handlers run on the queue's thread) ---
   // A periodic timer fires every `intervalMs` (coalesced: a late queue runs it once, as window
   // timers do); a one-shot timer fires once and is then removed.
+  // A timer normally gets a descriptor of its own. When none can be had (the descriptor limit
+  // is reached), it runs on the queue's reserve clock instead, and the first such timer says so
+  // on stderr. 0 means the timer could not be made at all (the queue's epoll set refuses
+  // work); errno then tells why and the caller must try again later.
   TimerId SetTimer(uint32_t intervalMs, Task handler, bool periodic = true);
+  // How many live timers run on the reserve clock (for tests and diagnostics).
+  size_t ReserveClockTimers() const;
   // Changes the interval of a live timer and restarts its period; false for an unknown id.
   bool ResetTimer(TimerId id, uint32_t intervalMs);
   bool KillTimer(TimerId id);
@@ -111,12 +117,17 @@ class MessageQueue {
 
   bool RunOneQueuedCall();
   void DispatchTimer(TimerId id);
+  void DispatchReserveClock();
+  // Arms the reserve clock for the earliest of its timers; the caller holds mutex_.
+  void ArmReserveClock();
   void DispatchWatch(WatchId id, uint32_t epollEvents);
   void DrainWakeFd();
 
   std::thread::id owner_;
   int epollFd_ = -1;
   int wakeFd_ = -1;
+  // One descriptor taken when the queue is made, so that timers keep working at the limit.
+  int reserveClockFd_ = -1;
   std::atomic<bool> shutDown_{false};
 
   mutable std::mutex mutex_;

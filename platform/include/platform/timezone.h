@@ -17,6 +17,9 @@ enum : uint32_t {
 // Field for field the Win32 TIME_ZONE_INFORMATION record. Biases are minutes, UTC = local + bias.
 // The transition dates use the day-in-month form: wMonth, wDay = week 1..5 (5 = last),
 // wDayOfWeek 0 = Sunday, wHour:wMinute:wSecond = local clock time of the switch; wYear = 0.
+// A switch at the end of a day keeps that day with wHour 24 (Saturday 24:00 is not always the
+// first Sunday 00:00). Daylight time is the state with the larger offset from UTC, also in zones
+// whose tz data flags their winter as the daylight state.
 struct TimeZoneInformation {
   int32_t Bias = 0;
   std::string StandardName;

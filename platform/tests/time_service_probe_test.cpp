@@ -1,0 +1,81 @@
+#include "platform/time_service_probe.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fake /proc with the given command names, one process folder each, and a fake /run.
+class FakeSystem {
+ public:
+  FakeSystem() {
+    const char* scratch = std::getenv("TESSARO_TEST_SCRATCH");
+    std::string templ = std::string(scratch && *scratch ? scratch : "/tmp") + "/time-services-XXXXXX";
+    root_ = ::mkdtemp(templ.data());
+    fs::create_directories(root_ + "/proc");
+    fs::create_directories(root_ + "/run");
+  }
+  ~FakeSystem() { fs::remove_all(root_); }
+
+  void AddProcess(const std::string& folder, const std::string& comm) {
+    fs::create_directories(root_ + "/proc/" + folder);
+    std::ofstream(root_ + "/proc/" + folder + "/comm") << comm << "\n";
+  }
+  void MarkTimesyncdSynchronised() {
+    fs::create_directories(root_ + "/run/systemd/timesync");
+    std::ofstream(root_ + "/run/systemd/timesync/synchronized");
+  }
+  TimeServiceRoots Roots() const { return {root_ + "/proc", root_ + "/run"}; }
+
+ private:
+  std::string root_;
+};
+
+TEST(TimeServiceProbe, NamesTheServiceThatDisciplinesTheClock) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> processes;
+    bool timesyncdSynchronised;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"nothing but a desktop", {"systemd", "Xorg", "tempora"}, false, ""},
+      {"chronyd running", {"systemd", "chronyd"}, false, "chronyd"},
+      {"ntpd running", {"ntpd", "bash"}, false, "ntpd"},
+      {"timesyncd synchronised", {"systemd-timesyn"}, true, "systemd-timesyncd"},
+      {"timesyncd not yet synchronised", {"systemd-timesyn"}, false, ""},
+      {"flag left behind by a stopped timesyncd", {"bash"}, true, ""},
+      {"a lookalike name is not the daemon", {"chronyd-helper", "xntpd"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeSystem system;
+    int pid = 1;
+    for (const std::string& name : c.processes) system.AddProcess(std::to_string(pid++), name);
+    if (c.timesyncdSynchronised) system.MarkTimesyncdSynchronised();
+    EXPECT_EQ(OtherTimeService(system.Roots()), c.expected);
+  }
+}
+
+TEST(TimeServiceProbe, OnlyProcessFoldersCountAndUnreadableOnesAreSkipped) {
+  FakeSystem system;
+  system.AddProcess("self", "chronyd");  // not a process id
+  system.AddProcess("sys", "ntpd");
+  fs::create_directories(system.Roots().proc + "/77");  // a process that vanished: no comm
+  EXPECT_EQ(OtherTimeService(system.Roots()), "");
+  EXPECT_EQ(OtherTimeService({"/nonexistent/proc", "/nonexistent/run"}), "");
+}
+
+TEST(TimeServiceProbe, TheWarningNamesTheService) {
+  EXPECT_NE(OtherTimeServiceWarning("chronyd").find("chronyd"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace platform

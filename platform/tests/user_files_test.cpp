@@ -1,0 +1,90 @@
+#include "platform/user_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class UserFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* scratch = std::getenv("TESSARO_TEST_SCRATCH");
+    std::string templ = std::string(scratch && *scratch ? scratch : "/tmp") + "/user-files-XXXXXX";
+    root_ = ::mkdtemp(templ.data());
+    fs::create_directories(root_ + "/program");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  UserFileEnvironment Environment(bool programWritable, std::string xdgConfig, std::string xdgState) const {
+    UserFileEnvironment env;
+    env.home = root_ + "/home";
+    env.xdgConfigHome = std::move(xdgConfig);
+    env.xdgStateHome = std::move(xdgState);
+    env.writable = [programWritable](const std::string&) { return programWritable; };
+    return env;
+  }
+
+  std::string root_;
+};
+
+TEST_F(UserFilesTest, AWritableProgramFolderKeepsSettingsAndLogs) {
+  const std::string program = root_ + "/program";
+  const UserFileEnvironment env = Environment(true, root_ + "/xdg-config", root_ + "/xdg-state");
+  EXPECT_EQ(SettingsFolder(program, env), program);
+  EXPECT_EQ(LogFolder(program, env), program);
+  EXPECT_FALSE(fs::exists(root_ + "/xdg-config")) << "nothing is created when the program folder is used";
+}
+
+TEST_F(UserFilesTest, AReadOnlyProgramFolderSendsThemToTheUsersFolders) {
+  struct Case {
+    const char* what;
+    std::string xdgConfig, xdgState;
+    std::string settings, logs;
+  };
+  const std::string home = root_ + "/home";
+  const Case cases[] = {
+      {"absolute XDG folders", root_ + "/cfg", root_ + "/state", root_ + "/cfg/tessaro", root_ + "/state/tessaro"},
+      {"unset: the defaults under HOME", "", "", home + "/.config/tessaro", home + "/.local/state/tessaro"},
+      {"relative values are ignored", "cfg", "state", home + "/.config/tessaro", home + "/.local/state/tessaro"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const UserFileEnvironment env = Environment(false, c.xdgConfig, c.xdgState);
+    EXPECT_EQ(SettingsFolder(root_ + "/program", env), c.settings);
+    EXPECT_EQ(LogFolder(root_ + "/program", env), c.logs);
+    for (const std::string& folder : {c.settings, c.logs}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder << " is created";
+      EXPECT_EQ(st.st_mode & 0777, 0700u) << folder << " is private to the user";
+    }
+    fs::remove_all(home);
+  }
+}
+
+TEST(UserFiles, ProgramFolderIsTheFolderOfTheRunningFile) {
+  EXPECT_TRUE(fs::equivalent(ProgramFolder() + "/" + fs::read_symlink("/proc/self/exe").filename().string(),
+                             "/proc/self/exe"));
+}
+
+TEST_F(UserFilesTest, ThePermissionsOfTheRealFolderDecide) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any folder; the package test runs this as another user";
+  const std::string program = root_ + "/program";
+  UserFileEnvironment env = UserFileEnvironment::Current();
+  env.home = root_ + "/home";
+  env.xdgConfigHome.clear();
+  env.xdgStateHome.clear();
+  EXPECT_EQ(SettingsFolder(program, env), program);
+  ::chmod(program.c_str(), 0555);
+  EXPECT_EQ(SettingsFolder(program, env), env.home + "/.config/tessaro");
+  EXPECT_EQ(LogFolder(program, env), env.home + "/.local/state/tessaro");
+  ::chmod(program.c_str(), 0755);
+}
+
+}  // namespace
+}  // namespace platform
