@@ -111,7 +111,7 @@ TEST_F(EsServerTest, EveryEventSurvivesFiveServerRestarts) {
   std::mutex mutex;
   std::vector<int32_t> arrived;
   server_->Stop();
-  server_->SetPacketHook([&](const esserver::ReceivedPacket& packet) {
+  server_->SetPacketHook([&](const esserver::LoggedPacket& packet) {
     std::lock_guard lock(mutex);
     if (packet.text && packet.kind == 5) arrived.push_back(packet.textRecord.Key1);
     if (!packet.text && packet.kind == 5)

@@ -30,7 +30,7 @@ void TEsServer::HandlePacket(Client& client, bool text, const eventlink::TDynArr
       for (const auto& event : events_) RouteEvent(client.id, event);
       return;
     }
-    ReceivedPacket packet;
+    LoggedPacket packet;
     packet.client = client.id;
     packet.text = text;
     if (observed) packet.raw.assign(payload.View());

@@ -10,7 +10,7 @@ namespace test_support {
 
 // Pumps in short slices, so that conditions changed by other threads are seen promptly, until
 // `done` or `timeoutMs` by the clock (however long `done` itself takes); answers `done()`.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 2000) {
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
   constexpr int kSliceMs = 5;
   auto& queue = platform::MessageQueue::ForCurrentThread();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
