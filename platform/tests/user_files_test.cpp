@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class UserFiles : public ::testing::Test {
+class UserFileFolders : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(root_ + "/program"); }
 
@@ -30,7 +30,7 @@ class UserFiles : public ::testing::Test {
   const std::string root_ = folder_.Path();
 };
 
-TEST_F(UserFiles, AWritableProgramFolderKeepsSettingsAndLogs) {
+TEST_F(UserFileFolders, AWritableProgramFolderKeepsSettingsAndLogs) {
   const std::string program = root_ + "/program";
   const UserFileEnvironment env = Environment(true, root_ + "/xdg-config", root_ + "/xdg-state");
   EXPECT_EQ(SettingsFolder(program, env), program);
@@ -38,7 +38,7 @@ TEST_F(UserFiles, AWritableProgramFolderKeepsSettingsAndLogs) {
   EXPECT_FALSE(fs::exists(root_ + "/xdg-config")) << "nothing is created when the program folder is used";
 }
 
-TEST_F(UserFiles, AReadOnlyProgramFolderSendsThemToTheUsersFolders) {
+TEST_F(UserFileFolders, AReadOnlyProgramFolderSendsThemToTheUsersFolders) {
   struct Case {
     const char* what;
     std::string xdgConfig, xdgState;
@@ -69,7 +69,7 @@ TEST(UserFiles, ProgramFolderIsTheFolderOfTheRunningFile) {
                              "/proc/self/exe"));
 }
 
-TEST_F(UserFiles, ThePermissionsOfTheRealFolderDecide) {
+TEST_F(UserFileFolders, ThePermissionsOfTheRealFolderDecide) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write any folder; the package test runs this as another user";
   const std::string program = root_ + "/program";
   UserFileEnvironment env = UserFileEnvironment::Current();

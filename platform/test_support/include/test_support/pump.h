@@ -8,14 +8,19 @@
 
 namespace test_support {
 
-// Pumps in short slices, so that conditions changed by other threads are seen promptly, until
-// `done` or `timeoutMs` by the clock (however long `done` itself takes); answers `done()`.
+// Pumps in slices of a few milliseconds until `done` or `timeoutMs` by the clock (however long
+// `done` itself takes); answers whether `done` held. `done` is asked between slices only, so an
+// expensive check does not run after every message, and once it has answered true it is not
+// asked again, so it may consume what it found.
 inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
   constexpr int kSliceMs = 5;
   auto& queue = platform::MessageQueue::ForCurrentThread();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done() && std::chrono::steady_clock::now() < deadline) queue.PumpUntil(done, kSliceMs);
-  return done();
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    queue.PumpUntil([] { return false; }, kSliceMs);
+  }
+  return true;
 }
 
 // Serves the queue for `ms` milliseconds whatever happens.
