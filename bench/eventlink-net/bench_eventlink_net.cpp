@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "EventLink.h"
-#include "client/sockets_pool.h"
 #include "es_server_thread.h"
+#include "EventLink.h"
+#include "eventlink/client/sockets_pool.h"
+#include "eventlink/wire/packets.h"
+#include "eventlink/wire/value_packet.h"
 #include "platform/datetime.h"
 #include "platform/registry.h"
-#include "wire/packets.h"
-#include "wire/value_packet.h"
 
 namespace {
 

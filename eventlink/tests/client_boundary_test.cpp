@@ -32,13 +32,13 @@ class ClientBoundaryTest : public ::testing::Test {
   void TearDown() override { DisconnectFromES_Ex(); }
   void ConnectAndAnnounce(const char* name = "Client-B") {
     ASSERT_EQ(ConnectToES_Ex1(name, "user1"), 0);
-    ASSERT_TRUE(Pump([&] { return HasPackets(peer_, 0, 5); }));
+    ASSERT_TRUE(PumpUntil([&] { return HasPackets(peer_, 0, 5); }));
   }
   // Switches the connection to value packets for events, as a server announcing it does.
   void UseValueEvents() {
     ServerInfoSubscribe(CountServerInfo, nullptr);
     peer_.Send(ValueBytes(Variant::ArrayOf({Variant::Integer(17), Variant::Boolean(true)})));
-    ASSERT_TRUE(Pump([] { return g_serverInfoCalls == 1; }));
+    ASSERT_TRUE(PumpUntil([] { return g_serverInfoCalls == 1; }));
   }
   ScriptedPeer peer_;
 };
@@ -68,7 +68,7 @@ TEST_F(ClientBoundaryTest, TimesWithoutCalendarFormAreRefusedInBothFramingsAndNo
       SendDataToEs_Ex(1, 1, 2, 3, 4, bad.value, kJanuary, 1.0, 2.0);
     }
     ASSERT_EQ(SendEventToES_Ex(1, 8, 0, 5, 0, 0, "good", kJanuary, kJanuary), ES_EVENT_QUEUED);
-    ASSERT_TRUE(Pump([&] {
+    ASSERT_TRUE(PumpUntil([&] {
       auto packets = SplitPackets(peer_.Received(0));
       return packets.size() > before && (packets.back().text ? packets.back().record.Key1 == 8
                                                              : !eventlink::ParseEventsPacket(packets.back().value).empty());
@@ -127,12 +127,12 @@ TEST_F(ClientBoundaryTest, ConnectionNameIsCutByItsWireLengthNeverInsideACharact
     SCOPED_TRACE(c.what);
     const size_t connection = peer_.Connections();
     ASSERT_EQ(ConnectToES_Ex1(c.given.c_str(), "user1"), 0);
-    ASSERT_TRUE(Pump([&] { return HasPackets(peer_, connection, 2); }));
+    ASSERT_TRUE(PumpUntil([&] { return HasPackets(peer_, connection, 2); }));
     auto packets = SplitPackets(peer_.Received(connection));
     ASSERT_EQ(packets[1].kind, eventlink::pkIdentity);
     EXPECT_EQ(packets[1].value.At(1).AsString(), c.expected);
     ASSERT_EQ(DisconnectFromES_Ex(), 0);
-    ASSERT_TRUE(Pump([&] { return !peer_.Connected(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !peer_.Connected(); }));
   }
 }
 
@@ -163,7 +163,7 @@ TEST_F(ClientBoundaryTest, ConnectionReconnectsAfterTheDescriptorLimitWasReached
     PumpFor(400);
     EXPECT_FALSE(ESClientConnected());
   }
-  EXPECT_TRUE(Pump([&] { return HasPackets(peer_, 1, 5); })) << "no reconnect after descriptors were free again";
+  EXPECT_TRUE(PumpUntil([&] { return HasPackets(peer_, 1, 5); })) << "no reconnect after descriptors were free again";
 }
 
 }  // namespace

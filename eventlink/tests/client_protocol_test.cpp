@@ -73,7 +73,7 @@ TEST(ProtocolChannelTest, RequestIdsCountAcrossChannelsAndAnswersMatchById) {
   a.SendCommand(0x21, data, 3, RecordAnswer, nullptr, &param, 0);
   b.SendCommand(0x22, nullptr, 0, RecordAnswer, nullptr, nullptr, -1);
   a.SendCommand(0x23, nullptr, 0, nullptr, nullptr, nullptr, -1);
-  ASSERT_TRUE(Pump([&] {
+  ASSERT_TRUE(PumpUntil([&] {
     return peerA.Connections() && peerB.Connections() && Frames(peerA.Last()).size() == 2 && !peerB.Last().empty();
   }));
   const auto framesA = Frames(peerA.Last());
@@ -84,7 +84,7 @@ TEST(ProtocolChannelTest, RequestIdsCountAcrossChannelsAndAnswersMatchById) {
   // Echoed answers: the first is delivered once, a repeat finds no task.
   const std::string echo(framesA[0].begin(), framesA[0].end());
   peerA.Send("junk" + echo + echo);
-  ASSERT_TRUE(Pump([] { return !g_answers.empty(); }));
+  ASSERT_TRUE(PumpUntil([] { return !g_answers.empty(); }));
   PumpFor(30);
   ASSERT_EQ(g_answers.size(), 1u);
   EXPECT_EQ(g_answers[0].bytes, (std::vector<uint8_t>{0x21, 0x34, 0x12, 3, 0xAA, 0x02, 0x03}));
@@ -148,7 +148,7 @@ TEST(ProtocolExportTest, TheDefaultsChannelTalksToTheServersEchoPort) {
   ESVariant* param = ESVariantCreateInteger(5);
   EXPECT_EQ(SendRemoteProtocolS50Command(0x112, data, 2, RecordAnswer, nullptr, param, 0), 0);
   ESVariantFree(param);
-  ASSERT_TRUE(Pump([] { return !g_answers.empty(); }));
+  ASSERT_TRUE(PumpUntil([] { return !g_answers.empty(); }));
   EXPECT_EQ(g_answers[0].bytes, (std::vector<uint8_t>{0x12, 0xAF, 0x16, 9, 'h', 'i'}));
   EXPECT_EQ(g_answers[0].params.at(0), Variant::Integer(5));
   DisconnectFromES_Ex();

@@ -164,7 +164,7 @@ class SendFailTest : public ::testing::Test {
     g_stateCalls = 0;
     ConnectToES_Ex("stalled");
     ESStateSubscribe(CountState, true);
-    ASSERT_TRUE(Pump([&] { return SplitPackets(peer_.Received(0)).size() >= 5; }));
+    ASSERT_TRUE(PumpUntil([&] { return SplitPackets(peer_.Received(0)).size() >= 5; }));
   }
   ThreadedPeer peer_;
 };
@@ -192,7 +192,7 @@ TEST_F(SendFailTest, BlockingResendWaitsForThePeerAndDeliversEverythingOnceInOrd
   for (int i = 0; i < 20; ++i) SendEventToES_Ex(1, seq++, 0, 5, 0, 0, "after", kJanuary, kJanuary);
   SendDataToEs_Ex(7, seq++, 2, 3, 4, kJanuary, kJanuary, 1.5, 2.5);
 
-  ASSERT_TRUE(Pump([&] { return Pending() == 0 && SequenceOf(peer_.Received(0)).size() >= size_t(seq); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return Pending() == 0 && SequenceOf(peer_.Received(0)).size() >= size_t(seq); }, 10000));
   EXPECT_EQ(peer_.Connections(), 1u) << "a wait that ends in time must not close the connection";
   EXPECT_TRUE(ESClientConnected());
   size_t errors = 0;
@@ -223,7 +223,7 @@ TEST_P(SendFailCloseTest, TooManyFailedSendsCloseAndTheReconnectDeliversEverythi
   // With the waiting mode the close comes from inside the sending call; otherwise from a
   // resend after the socket said it would block.
   if (ESClientConnected()) {
-    ASSERT_TRUE(Pump([] { return !ESClientConnected(); }, 3000));
+    ASSERT_TRUE(PumpUntil([] { return !ESClientConnected(); }, 3000));
   }
   ASSERT_FALSE(ESClientConnected()) << "the connection stayed open after " << seq << " events";
   EXPECT_GT(Pending(), 0);
@@ -245,7 +245,7 @@ TEST_P(SendFailCloseTest, TooManyFailedSendsCloseAndTheReconnectDeliversEverythi
     }
     return all;
   };
-  ASSERT_TRUE(Pump([&] {
+  ASSERT_TRUE(PumpUntil([&] {
     return peer_.Connections() >= 2 && Pending() == 0 && ESClientConnected() && allEnded() &&
            delivered().size() >= size_t(seq);
   }, 10000));

@@ -4,13 +4,13 @@
 #include <limits>
 #include <random>
 
+#include "eventlink/wire/event_packet.h"
+#include "eventlink/wire/packets.h"
+#include "eventlink/wire/value_packet.h"
 #include "platform/datetime.h"
 #include "test_bytes.h"
 #include "wire/calendar_date.h"
 #include "wire/check_value.h"
-#include "wire/event_packet.h"
-#include "wire/packets.h"
-#include "wire/value_packet.h"
 
 namespace eventlink {
 namespace {

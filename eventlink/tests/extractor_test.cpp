@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "eventlink/wire/packet_extractor.h"
+#include "eventlink/wire/text_packet.h"
+#include "eventlink/wire/value_packet.h"
 #include "test_bytes.h"
-#include "wire/packet_extractor.h"
-#include "wire/text_packet.h"
-#include "wire/value_packet.h"
 
 namespace eventlink {
 namespace {

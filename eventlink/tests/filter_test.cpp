@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "filters/data_filter_storage.h"
-#include "filters/ev_filters.h"
+#include "eventlink/filters/data_filter_storage.h"
+#include "eventlink/filters/ev_filters.h"
 
 namespace eventlink {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "eventlink/wire/dyn_array_stream.h"
 #include "test_bytes.h"
-#include "wire/dyn_array_stream.h"
 
 namespace eventlink {
 namespace {

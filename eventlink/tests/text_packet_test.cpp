@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "eventlink/wire/event_records.h"
+#include "eventlink/wire/text_packet.h"
 #include "wire/check_value.h"
-#include "wire/event_records.h"
-#include "wire/text_packet.h"
 
 namespace eventlink {
 namespace {

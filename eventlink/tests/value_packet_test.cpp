@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <random>
 
+#include "eventlink/wire/value_packet.h"
+#include "eventlink/wire/variant_codec.h"
 #include "test_bytes.h"
 #include "wire/check_value.h"
 #include "wire/seven_bit.h"
-#include "wire/value_packet.h"
-#include "wire/variant_codec.h"
 
 namespace eventlink {
 namespace {

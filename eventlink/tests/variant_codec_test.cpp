@@ -2,9 +2,9 @@
 
 #include <limits>
 
+#include "eventlink/wire/variant_codec.h"
 #include "platform/datetime.h"
 #include "test_bytes.h"
-#include "wire/variant_codec.h"
 
 namespace eventlink {
 namespace {

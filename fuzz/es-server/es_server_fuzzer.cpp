@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "es_server.h"
+#include "eventlink/wire/packet_extractor.h"
+#include "eventlink/wire/packets.h"
+#include "eventlink/wire/value_packet.h"
 #include "platform/message_queue.h"
-#include "wire/packet_extractor.h"
-#include "wire/packets.h"
-#include "wire/value_packet.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "eventlink/wire/packets.h"
 #include "server_client.h"
-#include "wire/packets.h"
 
 namespace esserver {
 

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "eventlink/wire/dyn_array_stream.h"
+#include "eventlink/wire/event_records.h"
+#include "eventlink/wire/variant.h"
 #include "packet_log.h"
 #include "platform/message_queue.h"
 #include "server_limits.h"
-#include "wire/dyn_array_stream.h"
-#include "wire/event_records.h"
-#include "wire/variant.h"
 
 namespace esserver {
 

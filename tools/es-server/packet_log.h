@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "wire/text_packet.h"
-#include "wire/variant.h"
+#include "eventlink/wire/text_packet.h"
+#include "eventlink/wire/variant.h"
 
 namespace esserver {
 

@@ -13,11 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "es_server.h"
+#include "eventlink/wire/packet_extractor.h"
+#include "eventlink/wire/packets.h"
+#include "eventlink/wire/value_packet.h"
 #include "platform/message_queue.h"
 #include "test_support/pump.h"
-#include "wire/packet_extractor.h"
-#include "wire/packets.h"
-#include "wire/value_packet.h"
 
 namespace estest {
 

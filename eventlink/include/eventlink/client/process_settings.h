@@ -2,7 +2,7 @@
 // Settings shared by every connection of the process, and the registry key they come from.
 #include <cstdint>
 
-#include "client/connection_config.h"
+#include "eventlink/client/connection_config.h"
 
 namespace eventlink {
 

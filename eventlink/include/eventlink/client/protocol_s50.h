@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "EventLink.h"
-#include "client/async_socket.h"
+#include "eventlink/client/async_socket.h"
+#include "eventlink/wire/variant.h"
 #include "platform/datetime.h"
 #include "platform/message_queue.h"
-#include "wire/variant.h"
 
 namespace eventlink {
 

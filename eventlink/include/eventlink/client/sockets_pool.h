@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "client/connection_config.h"
-#include "client/process_settings.h"
-#include "client/protocol_s50.h"
-#include "client/tcp_client_socket.h"
+#include "eventlink/client/connection_config.h"
+#include "eventlink/client/process_settings.h"
+#include "eventlink/client/protocol_s50.h"
+#include "eventlink/client/tcp_client_socket.h"
 
 namespace eventlink {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "filters/filter_entry.h"
-#include "filters/sorted_array.h"
-#include "wire/event_records.h"
+#include "eventlink/filters/filter_entry.h"
+#include "eventlink/filters/sorted_array.h"
+#include "eventlink/wire/event_records.h"
 
 namespace eventlink {
 

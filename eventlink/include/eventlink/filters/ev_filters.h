@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "filters/filter_entry.h"
-#include "filters/sorted_array.h"
+#include "eventlink/filters/filter_entry.h"
+#include "eventlink/filters/sorted_array.h"
 
 namespace eventlink {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "wire/dyn_array_stream.h"
-#include "wire/event_records.h"
+#include "eventlink/wire/dyn_array_stream.h"
+#include "eventlink/wire/event_records.h"
 
 namespace eventlink {
 

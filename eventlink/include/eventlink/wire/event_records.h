@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "eventlink/wire/text_conversion.h"
+#include "eventlink/wire/variant.h"
 #include "platform/datetime.h"
-#include "wire/variant.h"
 
 namespace eventlink {
 
 inline constexpr int32_t kDaylightFlag = 0x40000;  // bit 18 of EvCode and DataCode
 inline constexpr int32_t kDataTag = 4023;          // the Tag this client sends
-inline constexpr size_t kEventTextMax = 255;       // bytes of the Windows-1251 form
+inline constexpr size_t kEventTextMax = kShortStringMax;  // bytes of the Windows-1251 form
 
 struct TEvRecord {
   int32_t EvCode = 0;

@@ -6,19 +6,25 @@
 #include <cstdint>
 #include <vector>
 
-#include "wire/dyn_array_stream.h"
+#include "eventlink/wire/dyn_array_stream.h"
 
 namespace eventlink {
 
-// Error codes of one NextPacket call: 1 garbage skipped, 2 packet cut by a new start marker,
-// 3 invalid byte inside a packet, -n an oversized packet of n bytes dropped.
+// The error codes of one NextPacket call, in the order met, each run of one code once.
 using TErrorsArray = std::vector<int32_t>;
+inline constexpr int32_t kExtractGarbageSkipped = 1;  // bytes outside any packet
+inline constexpr int32_t kExtractPacketCut = 2;       // a new start marker before the end marker
+inline constexpr int32_t kExtractInvalidByte = 3;     // a byte that the packet's framing cannot hold
+// An oversized packet is dropped and reported as minus the bytes it had gathered.
+constexpr int32_t ExtractOversizedError(size_t gathered) { return -static_cast<int32_t>(gathered); }
 
 enum class ExtractorState : uint8_t { Searching = 0, InTextPacket = 1, InValuePacket = 2 };
 enum PacketFraming : uint8_t { pfText = 0, pfValue = 1 };
 
 class TEvPacketExtractor {
  public:
+  // The installation's limit on one packet between its markers, which its event server and
+  // clients share; 7,490,100 encoded bytes carry 6,553,837 bytes of a value packet's payload.
   static constexpr size_t kMaxPacketBytes = 7490100;
 
   void Append(const void* bytes, size_t count);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "wire/event_records.h"
-#include "wire/variant.h"
+#include "eventlink/wire/event_records.h"
+#include "eventlink/wire/variant.h"
 
 namespace eventlink {
 

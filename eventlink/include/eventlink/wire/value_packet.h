@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "wire/dyn_array_stream.h"
-#include "wire/variant.h"
+#include "eventlink/wire/dyn_array_stream.h"
+#include "eventlink/wire/variant.h"
 
 namespace eventlink {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "eventlink/wire/dyn_array_stream.h"
+#include "eventlink/wire/variant.h"
 #include "platform/datetime.h"
-#include "wire/dyn_array_stream.h"
-#include "wire/variant.h"
 
 namespace eventlink {
 
