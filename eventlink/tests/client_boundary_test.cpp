@@ -23,7 +23,7 @@ bool HasPackets(const ScriptedPeer& peer, size_t connection, size_t count) {
 int g_serverInfoCalls = 0;
 void CountServerInfo(void*, const ESVariant*) { ++g_serverInfoCalls; }
 
-class ClientBoundaryTest : public ::testing::Test {
+class ClientBoundary : public ::testing::Test {
  protected:
   void SetUp() override {
     g_serverInfoCalls = 0;
@@ -55,7 +55,7 @@ const BadTime kBadTimes[] = {
     {"after year 9999", 1e300},
 };
 
-TEST_F(ClientBoundaryTest, TimesWithoutCalendarFormAreRefusedInBothFramingsAndNothingIsSent) {
+TEST_F(ClientBoundary, TimesWithoutCalendarFormAreRefusedInBothFramingsAndNothingIsSent) {
   ConnectAndAnnounce();
   for (bool valueEvents : {false, true}) {
     if (valueEvents) UseValueEvents();
@@ -116,7 +116,7 @@ struct NameCase {
   std::string expected;
 };
 
-TEST_F(ClientBoundaryTest, ConnectionNameIsCutByItsWireLengthNeverInsideACharacter) {
+TEST_F(ClientBoundary, ConnectionNameIsCutByItsWireLengthNeverInsideACharacter) {
   const NameCase cases[] = {
       {"Cyrillic that fits 255 wire bytes", Repeat("Ж", 200), Repeat("Ж", 200)},
       {"Cyrillic longer than 255", Repeat("Ж", 300), Repeat("Ж", 255)},
@@ -153,7 +153,7 @@ class NoNewDescriptors {
   bool active_ = false;
 };
 
-TEST_F(ClientBoundaryTest, ConnectionReconnectsAfterTheDescriptorLimitWasReached) {
+TEST_F(ClientBoundary, ConnectionReconnectsAfterTheDescriptorLimitWasReached) {
   ConnectAndAnnounce();
   {
     NoNewDescriptors limit;

@@ -57,7 +57,7 @@ int FillUntilAPacketIsCut(ScriptedPeer& peer, int key) {
   return key;
 }
 
-class ConnectionTest : public ::testing::Test {
+class ClientConnection : public ::testing::Test {
  protected:
   void SetUp() override {
     g_events.clear();
@@ -76,7 +76,7 @@ class ConnectionTest : public ::testing::Test {
   ScriptedPeer peer_;
 };
 
-TEST_F(ConnectionTest, AnnounceGoesOutInOrderByteForByteBeforeOlderPendingPackets) {
+TEST_F(ClientConnection, AnnounceGoesOutInOrderByteForByteBeforeOlderPendingPackets) {
   ConnectToES_Ex1("Client-A", "user1");
   // Queued before the first connect: they replay in the announce and go out again after it.
   EvSubscribe(1, -1, -1, -1, -1, 9, RecordEvent, nullptr);
@@ -103,7 +103,7 @@ TEST_F(ConnectionTest, AnnounceGoesOutInOrderByteForByteBeforeOlderPendingPacket
   EXPECT_TRUE(ESClientConnected());
 }
 
-TEST_F(ConnectionTest, ReconnectReplaysSubscriptionsThenEventsQueuedWhileDownInOrder) {
+TEST_F(ClientConnection, ReconnectReplaysSubscriptionsThenEventsQueuedWhileDownInOrder) {
   ConnectAndAnnounce();
   EvSubscribe(7, 7, 7, 7, 7, 1, RecordEvent, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return HasPackets(peer_, 0, 6); }));
@@ -120,7 +120,7 @@ TEST_F(ConnectionTest, ReconnectReplaysSubscriptionsThenEventsQueuedWhileDownInO
   for (int i = 0; i < 3; ++i) EXPECT_EQ(packets[6 + i].record.Key1, 100 + i);
 }
 
-TEST_F(ConnectionTest, RefreshAnnounceRepeatsIdentityAndSubscriptionsWithoutClears) {
+TEST_F(ClientConnection, RefreshAnnounceRepeatsIdentityAndSubscriptionsWithoutClears) {
   ConnectAndAnnounce();
   EvSubscribe(7, 7, 7, 7, 7, 1, RecordEvent, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return HasPackets(peer_, 0, 6); }));
@@ -135,7 +135,7 @@ TEST_F(ConnectionTest, RefreshAnnounceRepeatsIdentityAndSubscriptionsWithoutClea
 
 // The refresh comes while the kernel holds the first part of a packet: the rest of that packet
 // goes out before the refresh's hello, and every packet arrives whole.
-TEST_F(ConnectionTest, RefreshAnnounceWaitsBehindAPartlySentPacket) {
+TEST_F(ClientConnection, RefreshAnnounceWaitsBehindAPartlySentPacket) {
   ConnectAndAnnounce();
   peer_.SetReading(false);
   const int sent = FillUntilAPacketIsCut(peer_, 0);
@@ -160,7 +160,7 @@ TEST_F(ConnectionTest, RefreshAnnounceWaitsBehindAPartlySentPacket) {
   EXPECT_EQ(peer_.Connections(), 1u);
 }
 
-TEST_F(ConnectionTest, FullSendBufferRefusesEventsFromTheLimitOn) {
+TEST_F(ClientConnection, FullSendBufferRefusesEventsFromTheLimitOn) {
   // No server: point the defaults at a port nobody listens on.
   int freePort;
   {
@@ -177,7 +177,7 @@ TEST_F(ConnectionTest, FullSendBufferRefusesEventsFromTheLimitOn) {
   EXPECT_EQ(Default()->PendingLength(), 5 * 230);
 }
 
-TEST_F(ConnectionTest, Key2AndKey3SubstitutionFollowsTheConnectionSettings) {
+TEST_F(ClientConnection, Key2AndKey3SubstitutionFollowsTheConnectionSettings) {
   WriteEventServerValue("OBJChangeCode", 7);
   WriteEventServerValue("bIKMEventMode", 1);
   eventlink::RecreateProcessPool();
@@ -195,7 +195,7 @@ TEST_F(ConnectionTest, Key2AndKey3SubstitutionFollowsTheConnectionSettings) {
   }
 }
 
-TEST_F(ConnectionTest, DaylightBitFollowsTheFirstTimeStamp) {
+TEST_F(ClientConnection, DaylightBitFollowsTheFirstTimeStamp) {
   ConnectAndAnnounce();
   const size_t before = PacketsOf(peer_, 0).size();
   SendEventToES_Ex(1, 0, 0, 5, 0, 0, "", kJuly, kJanuary);
@@ -223,7 +223,7 @@ void RecordServerInfo(void* userData, const ESVariant* info) {
   *static_cast<Variant*>(userData) = *info;
 }
 
-TEST_F(ConnectionTest, ServerInfoSwitchesEventsBetweenTextAndValuePackets) {
+TEST_F(ClientConnection, ServerInfoSwitchesEventsBetweenTextAndValuePackets) {
   ConnectAndAnnounce();
   Variant seen;
   g_serverInfoCalls = 0;
@@ -257,7 +257,7 @@ std::string EventsBytes(std::initializer_list<int32_t> key1s) {
   return out;
 }
 
-TEST_F(ConnectionTest, ReceivedEventsReachMatchingSubscriptionsOnTheCreatingThread) {
+TEST_F(ClientConnection, ReceivedEventsReachMatchingSubscriptionsOnTheCreatingThread) {
   ConnectAndAnnounce();
   static const char kWild[] = "wild", kExact[] = "exact";
   EvSubscribe(1, 2, 3, 4, 5, 1, RecordEvent, const_cast<char*>(kExact));
@@ -283,7 +283,7 @@ void RecordData(void* userData, int64_t code, int32_t k1, int32_t k2, int32_t k3
   g_data.push_back({static_cast<const char*>(userData), {code, k1, k2, k3, k4, tag, v1}});
 }
 
-TEST_F(ConnectionTest, ReceivedDataReachSubscriptionsAndThenTheMonitor) {
+TEST_F(ClientConnection, ReceivedDataReachSubscriptionsAndThenTheMonitor) {
   ConnectAndAnnounce();
   g_data.clear();
   static const char kSub[] = "sub", kMonitor[] = "monitor";
@@ -312,7 +312,7 @@ void SendFromCallback(void*, int32_t, int32_t k1, int32_t, int32_t, int32_t, int
   EvSubscribe(55, 55, 55, 55, 55, 3, RecordEvent, nullptr);
 }
 
-TEST_F(ConnectionTest, CallbacksMayCallExportsOfTheirOwnConnection) {
+TEST_F(ClientConnection, CallbacksMayCallExportsOfTheirOwnConnection) {
   ConnectAndAnnounce();
   EvSubscribe(1, -1, -1, -1, -1, 1, SendFromCallback, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return HasPackets(peer_, 0, 6); }));
@@ -331,7 +331,7 @@ void DisconnectFromCallback(void*, int32_t, int32_t, int32_t, int32_t, int32_t, 
   DisconnectFromES_Ex();
 }
 
-TEST_F(ConnectionTest, DisconnectInsideACallbackEndsTheDispatchAndLaterCallbacks) {
+TEST_F(ClientConnection, DisconnectInsideACallbackEndsTheDispatchAndLaterCallbacks) {
   ConnectAndAnnounce();
   g_stateCalls = 0;
   ESStateSubscribe(CountState, true);
@@ -350,7 +350,7 @@ TEST_F(ConnectionTest, DisconnectInsideACallbackEndsTheDispatchAndLaterCallbacks
   EXPECT_TRUE(PumpUntil([&] { return !peer_.Connected(); }));
 }
 
-TEST_F(ConnectionTest, PartlySentPacketGoesOutWholeAfterTheReconnectAnnounce) {
+TEST_F(ClientConnection, PartlySentPacketGoesOutWholeAfterTheReconnectAnnounce) {
   ConnectAndAnnounce();
   peer_.SetReading(false);
   auto connection = Default();
@@ -380,7 +380,7 @@ TEST_F(ConnectionTest, PartlySentPacketGoesOutWholeAfterTheReconnectAnnounce) {
   for (int i = 0; i < sent; ++i) ASSERT_EQ(keys[i], i);
 }
 
-TEST_F(ConnectionTest, AConnectionToItselfIsClosedAndRetried) {
+TEST_F(ClientConnection, AConnectionToItselfIsClosedAndRetried) {
   int freePort;
   {
     ScriptedPeer gone;
@@ -396,7 +396,7 @@ TEST_F(ConnectionTest, AConnectionToItselfIsClosedAndRetried) {
   EXPECT_EQ(Default()->PendingLength(), 0);
 }
 
-TEST_F(ConnectionTest, APeerThatHangsUpAtOnceGivesStateNotificationsEachCycle) {
+TEST_F(ClientConnection, APeerThatHangsUpAtOnceGivesStateNotificationsEachCycle) {
   ConnectAndAnnounce();
   g_stateCalls = 0;
   ESStateSubscribe(CountState, true);

@@ -12,7 +12,7 @@ namespace {
 
 const double kJanuary = platform::EncodeDateTime(2024, 1, 15, 12, 0, 0, 0);
 
-class EsServerTest : public ::testing::Test {
+class ClientAndEsServer : public ::testing::Test {
  protected:
   void SetUp() override {
     esserver::ServerOptions options;
@@ -35,7 +35,7 @@ void RecordEvent(void*, int32_t evCode, int32_t k1, int32_t, int32_t, int32_t, i
   g_events.emplace_back(evCode + k1, text);
 }
 
-TEST_F(EsServerTest, EventsAreRoutedToTheConnectionsThatSubscribed) {
+TEST_F(ClientAndEsServer, EventsAreRoutedToTheConnectionsThatSubscribed) {
   g_events.clear();
   ConnectToES_Ex("sender");
   ConnectToES_Multiple("receiver", "", "localhost", server_->Port());
@@ -62,7 +62,7 @@ std::string BurstText(int i) { return (i % 3 == 0 ? "событие " : "event "
 
 // Events sent back to back go out gathered; the server reads and routes them straight from
 // the bytes, and the receiving connection reads them the same way.
-TEST_F(EsServerTest, ABurstArrivesWholeAndInOrderAndATailStillGoesOutOnDisconnect) {
+TEST_F(ClientAndEsServer, ABurstArrivesWholeAndInOrderAndATailStillGoesOutOnDisconnect) {
   g_burst.clear();
   ConnectToES_Ex("sender");
   ConnectToES_Multiple("receiver", "", "localhost", server_->Port());
@@ -94,7 +94,7 @@ void RecordData(void* tag, int64_t, int32_t k1, int32_t k2, int32_t k3, int32_t 
   if (k1 == 10 && k2 == 20 && k3 == 30 && k4 == 40) g_values.push_back(v1 + (tag ? 1000 : 0));
 }
 
-TEST_F(EsServerTest, DataComeBackToTheSubscriptionAndTheMonitor) {
+TEST_F(ClientAndEsServer, DataComeBackToTheSubscriptionAndTheMonitor) {
   g_values.clear();
   ConnectToES_Ex("data");
   DataSubscribe(10, 20, 30, 40, 1, RecordData, nullptr);
@@ -107,7 +107,7 @@ TEST_F(EsServerTest, DataComeBackToTheSubscriptionAndTheMonitor) {
   EXPECT_EQ(g_values, (std::vector<double>{1.5, 1001.5}));
 }
 
-TEST_F(EsServerTest, EveryEventSurvivesFiveServerRestarts) {
+TEST_F(ClientAndEsServer, EveryEventSurvivesFiveServerRestarts) {
   std::mutex mutex;
   std::vector<int32_t> arrived;
   server_->Stop();

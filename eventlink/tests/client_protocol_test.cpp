@@ -16,7 +16,7 @@ std::vector<uint8_t> Decode(const std::vector<uint8_t>& frame) {
   return {out.Data(), out.Data() + out.Length()};
 }
 
-TEST(ProtocolFrameTest, ACommandWithoutDataIsAnEighteenByteFrame) {
+TEST(ProtocolFrame, ACommandWithoutDataIsAnEighteenByteFrame) {
   const auto frame = eventlink::BuildS50Frame(1, 0x12, 5807, 1, nullptr, 0);
   ASSERT_EQ(frame.size(), 18u);
   EXPECT_EQ(frame.front(), 0x02);
@@ -62,7 +62,7 @@ std::vector<std::vector<uint8_t>> Frames(const std::string& stream) {
   return frames;
 }
 
-TEST(ProtocolChannelTest, RequestIdsCountAcrossChannelsAndAnswersMatchById) {
+TEST(ProtocolChannel, RequestIdsCountAcrossChannelsAndAnswersMatchById) {
   eventlink::ResetRequestIdsForTests();
   g_answers.clear();
   ScriptedPeer peerA, peerB;
@@ -93,7 +93,7 @@ TEST(ProtocolChannelTest, RequestIdsCountAcrossChannelsAndAnswersMatchById) {
   EXPECT_EQ(a.TaskCount(), 1u);
 }
 
-TEST(ProtocolChannelTest, UnansweredRequestsExpireAfterTwoMinutesWithoutACall) {
+TEST(ProtocolChannel, UnansweredRequestsExpireAfterTwoMinutesWithoutACall) {
   platform::FakeClock clock(platform::EncodeDateTime(2024, 3, 1, 10, 0, 0, 0));
   platform::ScopedClock scoped(clock);
   g_answers.clear();
@@ -116,7 +116,7 @@ TEST(ProtocolChannelTest, UnansweredRequestsExpireAfterTwoMinutesWithoutACall) {
   EXPECT_TRUE(g_answers.empty());
 }
 
-TEST(ProtocolChannelTest, ShortFramesAndBytesBeforeAStartAreDiscarded) {
+TEST(ProtocolChannel, ShortFramesAndBytesBeforeAStartAreDiscarded) {
   g_answers.clear();
   eventlink::TTCPProtocolS50 channel("127.0.0.1", 1, 1, 5807, 64);
   channel.SendCommand(0x12, nullptr, 0, RecordAnswer, nullptr, nullptr, -1);
@@ -129,7 +129,7 @@ TEST(ProtocolChannelTest, ShortFramesAndBytesBeforeAStartAreDiscarded) {
   EXPECT_EQ(g_answers.size(), 1u);
 }
 
-TEST(ProtocolExportTest, TheDefaultsChannelTalksToTheServersEchoPort) {
+TEST(ProtocolExports, TheDefaultsChannelTalksToTheServersEchoPort) {
   esserver::ServerOptions options;
   options.port = 0;
   options.protocolPort = 0;

@@ -145,7 +145,7 @@ int32_t Pending() { return eventlink::ProcessPool().DefaultConnection()->Pending
 int g_stateCalls = 0;
 void CountState() { ++g_stateCalls; }
 
-class SendFailTest : public ::testing::Test {
+class SendFailures : public ::testing::Test {
  protected:
   void TearDown() override {
     DisconnectFromES_Ex();
@@ -169,7 +169,7 @@ class SendFailTest : public ::testing::Test {
   ThreadedPeer peer_;
 };
 
-TEST_F(SendFailTest, BlockingResendWaitsForThePeerAndDeliversEverythingOnceInOrder) {
+TEST_F(SendFailures, BlockingResendWaitsForThePeerAndDeliversEverythingOnceInOrder) {
   Start(0, 100000);
   peer_.SetReading(false);
   peer_.ResumeWhenStalled();
@@ -212,9 +212,9 @@ struct CloseCase {
 
 void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
 
-class SendFailCloseTest : public SendFailTest, public ::testing::WithParamInterface<CloseCase> {};
+class SendFailClose : public SendFailures, public ::testing::WithParamInterface<CloseCase> {};
 
-TEST_P(SendFailCloseTest, TooManyFailedSendsCloseAndTheReconnectDeliversEverythingOnce) {
+TEST_P(SendFailClose, TooManyFailedSendsCloseAndTheReconnectDeliversEverythingOnce) {
   Start(GetParam().asyncResend, GetParam().maxSendFails);
   peer_.SetReading(false);
   int seq = 0;
@@ -266,7 +266,7 @@ TEST_P(SendFailCloseTest, TooManyFailedSendsCloseAndTheReconnectDeliversEverythi
   for (int i = 0; i < seq; ++i) ASSERT_EQ(got[i], i);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SendFailCloseTest,
+INSTANTIATE_TEST_SUITE_P(Modes, SendFailClose,
                          ::testing::Values(CloseCase{"WaitingMode", 0, 5}, CloseCase{"TimerModeNoFailAllowed", 1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
