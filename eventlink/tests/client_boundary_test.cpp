@@ -8,6 +8,7 @@
 
 #include "client_test_support.h"
 #include "platform/datetime.h"
+#include "test_support/no_new_descriptors.h"
 
 using namespace clienttest;
 using eventlink::Variant;
@@ -136,22 +137,7 @@ TEST_F(ClientBoundary, ConnectionNameIsCutByItsWireLengthNeverInsideACharacter) 
   }
 }
 
-// Lets the process make no new descriptor while it lives; those already open keep working.
-class NoNewDescriptors {
- public:
-  NoNewDescriptors() {
-    getrlimit(RLIMIT_NOFILE, &saved_);
-    rlimit none = saved_;
-    none.rlim_cur = 0;
-    active_ = setrlimit(RLIMIT_NOFILE, &none) == 0;
-  }
-  ~NoNewDescriptors() { setrlimit(RLIMIT_NOFILE, &saved_); }
-  bool Active() const { return active_; }
-
- private:
-  rlimit saved_{};
-  bool active_ = false;
-};
+using test_support::NoNewDescriptors;
 
 TEST_F(ClientBoundary, ConnectionReconnectsAfterTheDescriptorLimitWasReached) {
   ConnectAndAnnounce();
