@@ -160,7 +160,7 @@ class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
   void DispatchData(const TDataRecord& data);
   void DispatchServerInfo(const Variant& packet, bool valueEvents);
 
-  // Members: a field the connection's description names keeps that name as written
+  // Members: a field of the family's connection class keeps its established name as written
   // (SendFails, Socket, bIKMEventMode, ...); every data member ends in "_".
   std::shared_ptr<platform::MessageQueue> queue_;
   mutable std::recursive_mutex Lock_;

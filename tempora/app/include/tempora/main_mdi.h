@@ -104,7 +104,7 @@ class TMainForm : public QMainWindow, private IHostWindow, private IButtonFactor
   void AddSmallButton(const std::string& caption, int32_t tag, bool beginGroup) override;
   void AddLargeButton(const std::string& caption, int32_t tag, int32_t largeImageIndex, bool beginGroup) override;
 
-  // Members: a field the form's description names keeps that name as written (Log,
+  // Members: a field of the family's main form keeps its established name as written (Log,
   // SmallImageList, RxTrayIcon1, ...); every data member ends in "_".
   TMainFormSetup setup_;
   std::unique_ptr<TLoger> Log_;
