@@ -1,12 +1,12 @@
 // Codec and matching throughput of the event-server client core.
 #include <benchmark/benchmark.h>
 
-#include "filters/ev_filters.h"
+#include "eventlink/filters/ev_filters.h"
+#include "eventlink/wire/event_packet.h"
+#include "eventlink/wire/packet_extractor.h"
+#include "eventlink/wire/packets.h"
+#include "eventlink/wire/value_packet.h"
 #include "platform/datetime.h"
-#include "wire/event_packet.h"
-#include "wire/packet_extractor.h"
-#include "wire/packets.h"
-#include "wire/value_packet.h"
 
 namespace {
 

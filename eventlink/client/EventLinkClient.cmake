@@ -4,7 +4,7 @@ set(EVENTLINK_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
 
 file(GLOB EVENTLINK_CLIENT_SOURCES CONFIGURE_DEPENDS ${EVENTLINK_DIR}/client/*.cpp)
 add_library(eventlink_client STATIC ${EVENTLINK_CLIENT_SOURCES})
-target_include_directories(eventlink_client PUBLIC ${EVENTLINK_DIR} ${EVENTLINK_DIR}/include)
+target_include_directories(eventlink_client PUBLIC ${EVENTLINK_DIR}/include PRIVATE ${EVENTLINK_DIR})
 target_link_libraries(eventlink_client PUBLIC eventlink_core otherutils platform PRIVATE tessaro_flags)
 
 # The exports are compiled once and used by the library and by the tests.
@@ -23,6 +23,7 @@ file(GLOB EVENTLINK_CLIENT_TEST_SOURCES CONFIGURE_DEPENDS ${EVENTLINK_DIR}/tests
 if(EVENTLINK_CLIENT_TEST_SOURCES)
   tessaro_add_test(NAME eventlink_client_tests
     SOURCES ${EVENTLINK_CLIENT_TEST_SOURCES} $<TARGET_OBJECTS:eventlink_exports>
-    LIBS eventlink_client es_server_core
+    LIBS eventlink_client es_server_core test_support
     ENV "TZ=MSK-3MSD,M3.5.0/2,M10.5.0/3")
+  target_include_directories(eventlink_client_tests PRIVATE ${EVENTLINK_DIR})
 endif()

@@ -1,4 +1,4 @@
-#include "client/async_socket.h"
+#include "eventlink/client/async_socket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

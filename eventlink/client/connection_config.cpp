@@ -1,4 +1,4 @@
-#include "client/connection_config.h"
+#include "eventlink/client/connection_config.h"
 
 #include <unistd.h>
 

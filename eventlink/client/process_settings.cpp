@@ -1,4 +1,4 @@
-#include "client/process_settings.h"
+#include "eventlink/client/process_settings.h"
 
 #include <mutex>
 #include <optional>

@@ -1,12 +1,12 @@
-#include "client/protocol_s50.h"
+#include "eventlink/client/protocol_s50.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
 
+#include "eventlink/wire/dyn_array_stream.h"
 #include "platform/clock.h"
 #include "wire/check_value.h"
-#include "wire/dyn_array_stream.h"
 #include "wire/seven_bit.h"
 
 namespace eventlink {

@@ -1,4 +1,4 @@
-#include "client/sockets_pool.h"
+#include "eventlink/client/sockets_pool.h"
 
 #include <algorithm>
 #include <atomic>

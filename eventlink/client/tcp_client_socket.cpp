@@ -1,17 +1,17 @@
-#include "client/tcp_client_socket.h"
+#include "eventlink/client/tcp_client_socket.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "client/process_settings.h"
+#include "eventlink/client/process_settings.h"
+#include "eventlink/wire/event_packet.h"
+#include "eventlink/wire/packets.h"
+#include "eventlink/wire/text_conversion.h"
+#include "eventlink/wire/text_packet.h"
+#include "eventlink/wire/value_packet.h"
 #include "otherutils/daylight_period.h"
 #include "wire/calendar_date.h"
-#include "wire/text_conversion.h"
-#include "wire/event_packet.h"
-#include "wire/packets.h"
-#include "wire/text_packet.h"
-#include "wire/value_packet.h"
 
 namespace eventlink {
 
@@ -35,12 +35,12 @@ Code WithDaylightBit(Code code, platform::DateTime time1) {
 }  // namespace
 
 template <typename F>
-auto TTCPClientSocket::Guarded(F&& f) {
+auto TTCPClientSocket::BindHandler(F&& f) {
   std::weak_ptr<TTCPClientSocket> weak = weak_from_this();
   return [weak, f = std::forward<F>(f)]() {
     auto self = weak.lock();
     if (!self) return;
-    std::lock_guard lock(self->lock_);
+    std::lock_guard lock(self->Lock_);
     if (self->shutDown_) return;
     ++self->dispatchDepth_;
     struct Leave {
@@ -53,15 +53,15 @@ auto TTCPClientSocket::Guarded(F&& f) {
 
 TTCPClientSocket::TTCPClientSocket(const TConnectionConfig& config)
     : queue_(platform::MessageQueue::SharedForCurrentThread()),
-      objChangeCode_(config.OBJChangeCode),
-      ikmEventMode_(config.bIKMEventMode),
-      computerName_(config.ComputerName),
-      exeName_(config.ExeName),
-      connectionName_(CutToWireLength(config.ConnectionName, kConnectionNameMax)),
-      userName_(config.UserName),
-      socket_(queue_) {
-  socket_.SetHost(config.ServerIP);
-  socket_.SetPort(config.ServerPort);
+      OBJChangeCode_(config.OBJChangeCode),
+      bIKMEventMode_(config.bIKMEventMode),
+      ComputerName_(config.ComputerName),
+      ExeName_(config.ExeName),
+      ConnectionName_(CutToWireLength(config.ConnectionName, kConnectionNameMax)),
+      UserName_(config.UserName),
+      Socket_(queue_) {
+  Socket_.SetHost(config.ServerIP);
+  Socket_.SetPort(config.ServerPort);
 }
 
 std::shared_ptr<TTCPClientSocket> TTCPClientSocket::Create(const TConnectionConfig& config) {
@@ -72,69 +72,69 @@ std::shared_ptr<TTCPClientSocket> TTCPClientSocket::Create(const TConnectionConf
 
 void TTCPClientSocket::Init() {
   TAsyncSocket::Handlers handlers;
-  handlers.onConnect = Guarded(&TTCPClientSocket::OnConnect);
-  handlers.onDisconnect = Guarded(&TTCPClientSocket::OnDisconnect);
-  handlers.onReadable = Guarded(&TTCPClientSocket::OnReadable);
-  handlers.onWritable = Guarded(&TTCPClientSocket::OnWritable);
-  socket_.SetHandlers(std::move(handlers));
-  socket_.SetOwnerLock(&lock_);
-  refreshTimer_ = queue_->SetTimer(kRefreshIntervalMs, Guarded(&TTCPClientSocket::OnRefreshTimer), true);
+  handlers.onConnect = BindHandler(&TTCPClientSocket::OnConnect);
+  handlers.onDisconnect = BindHandler(&TTCPClientSocket::OnDisconnect);
+  handlers.onReadable = BindHandler(&TTCPClientSocket::OnReadable);
+  handlers.onWritable = BindHandler(&TTCPClientSocket::OnWritable);
+  Socket_.SetHandlers(std::move(handlers));
+  Socket_.SetOwnerLock(&Lock_);
+  RefreshTimer_ = queue_->SetTimer(kRefreshIntervalMs, BindHandler(&TTCPClientSocket::OnRefreshTimer), true);
   EnableConnectTimer();
 }
 
 TTCPClientSocket::~TTCPClientSocket() { Shutdown(); }
 
 void TTCPClientSocket::Shutdown() {
-  std::lock_guard lock(lock_);
+  std::lock_guard lock(Lock_);
   if (shutDown_) return;
   shutDown_ = true;
   DisableConnectTimer();
-  if (refreshTimer_) queue_->KillTimer(refreshTimer_);
-  refreshTimer_ = 0;
-  if (resendTimer_) queue_->KillTimer(resendTimer_);
-  resendTimer_ = 0;
+  if (RefreshTimer_) queue_->KillTimer(RefreshTimer_);
+  RefreshTimer_ = 0;
+  if (ResendTimerId_) queue_->KillTimer(ResendTimerId_);
+  ResendTimerId_ = 0;
   // Events gathered for the next flush were already accepted: they still go out.
   PushGathered();
-  socket_.Close(false);
+  Socket_.Close(false);
 }
 
 void TTCPClientSocket::CloseSocket() {
-  std::lock_guard lock(lock_);
+  std::lock_guard lock(Lock_);
   PushGathered();
-  socket_.Close(true);
+  Socket_.Close(true);
 }
 
 void TTCPClientSocket::DisableConnectTimer() {
   connectWanted_ = false;
-  if (connectTimer_) queue_->KillTimer(connectTimer_);
-  connectTimer_ = 0;
+  if (ConnectTimer_) queue_->KillTimer(ConnectTimer_);
+  ConnectTimer_ = 0;
 }
 
 void TTCPClientSocket::EnableConnectTimer() {
-  if (shutDown_ || connectTimer_) return;
+  if (shutDown_ || ConnectTimer_) return;
   connectWanted_ = true;
   // 0: the queue could not make the timer now; RetryMissingConnectTimer tries again later.
-  connectTimer_ = queue_->SetTimer(kConnectDelayMs, Guarded(&TTCPClientSocket::OnConnectTimer), false);
+  ConnectTimer_ = queue_->SetTimer(kConnectDelayMs, BindHandler(&TTCPClientSocket::OnConnectTimer), false);
 }
 
 void TTCPClientSocket::RetryMissingConnectTimer() {
-  if (connectWanted_ && connectTimer_ == 0 && !socket_.IsOpen()) EnableConnectTimer();
+  if (connectWanted_ && ConnectTimer_ == 0 && !Socket_.IsOpen()) EnableConnectTimer();
 }
 
 void TTCPClientSocket::ApplyConfig(const TConnectionConfig& config) {
-  std::lock_guard lock(lock_);
-  connectionName_ = CutToWireLength(config.ConnectionName, kConnectionNameMax);
-  objChangeCode_ = config.OBJChangeCode;
-  ikmEventMode_ = config.bIKMEventMode;
-  socket_.SetHost(config.ServerIP);
-  socket_.SetPort(config.ServerPort);
-  userName_ = config.UserName;
+  std::lock_guard lock(Lock_);
+  ConnectionName_ = CutToWireLength(config.ConnectionName, kConnectionNameMax);
+  OBJChangeCode_ = config.OBJChangeCode;
+  bIKMEventMode_ = config.bIKMEventMode;
+  Socket_.SetHost(config.ServerIP);
+  Socket_.SetPort(config.ServerPort);
+  UserName_ = config.UserName;
 }
 
 // --- send buffer ---
 
 int32_t TTCPClientSocket::PendingLength() const {
-  std::lock_guard lock(lock_);
+  std::lock_guard lock(Lock_);
   return static_cast<int32_t>(PendingBytes());
 }
 
@@ -144,20 +144,20 @@ bool TTCPClientSocket::UnderBufferLimit() const {
 }
 
 void TTCPClientSocket::AppendPacket(const Variant& value) {
-  const size_t before = sendBuffer_.Length();
-  AppendValuePacket(value, sendBuffer_);
-  packetSizes_.push_back(static_cast<uint32_t>(sendBuffer_.Length() - before));
+  const size_t before = SendBuffer_.Length();
+  AppendValuePacket(value, SendBuffer_);
+  packetSizes_.push_back(static_cast<uint32_t>(SendBuffer_.Length() - before));
 }
 
 void TTCPClientSocket::AppendRawPacket(std::string_view bytes) {
   if (bytes.empty()) return;
-  sendBuffer_.Append(bytes.data(), bytes.size());
+  SendBuffer_.Append(bytes.data(), bytes.size());
   packetSizes_.push_back(static_cast<uint32_t>(bytes.size()));
 }
 
 void TTCPClientSocket::DiscardSendBuffer() {
-  std::lock_guard lock(lock_);
-  sendBuffer_.Clear();
+  std::lock_guard lock(Lock_);
+  SendBuffer_.Clear();
   sendHead_ = 0;
   frontSent_ = 0;
   packetSizes_.clear();
@@ -174,43 +174,43 @@ void TTCPClientSocket::ConsumeSent(size_t count) {
 }
 
 void TTCPClientSocket::CompactSendBuffer() {
-  if (sendHead_ == sendBuffer_.Length()) {
-    sendBuffer_.Clear();
+  if (sendHead_ == SendBuffer_.Length()) {
+    SendBuffer_.Clear();
     sendHead_ = 0;
-  } else if (sendHead_ >= kCompactThreshold && sendHead_ * 2 >= sendBuffer_.Length()) {
-    sendBuffer_.DeleteRange(0, static_cast<ptrdiff_t>(sendHead_));
+  } else if (sendHead_ >= kCompactThreshold && sendHead_ * 2 >= SendBuffer_.Length()) {
+    SendBuffer_.DeleteRange(0, static_cast<ptrdiff_t>(sendHead_));
     sendHead_ = 0;
   }
 }
 
 void TTCPClientSocket::QueueValue(const Variant& value) {
-  std::lock_guard lock(lock_);
+  std::lock_guard lock(Lock_);
   RetryMissingConnectTimer();
   if (UnderBufferLimit()) AppendPacket(value);
   if (IsConnected()) Flush();
 }
 
 void TTCPClientSocket::QueueRaw(std::string_view bytes) {
-  std::lock_guard lock(lock_);
+  std::lock_guard lock(Lock_);
   AppendRawPacket(bytes);
 }
 
 void TTCPClientSocket::Flush() {
-  std::lock_guard lock(lock_);
-  while (sendBuffer_.Length() > sendHead_ + frontSent_) {
+  std::lock_guard lock(Lock_);
+  while (SendBuffer_.Length() > sendHead_ + frontSent_) {
     if (!IsConnected()) return;
     const size_t offset = sendHead_ + frontSent_;
     size_t taken = 0;
-    const auto result = socket_.Send(sendBuffer_.Data() + offset, sendBuffer_.Length() - offset, taken);
+    const auto result = Socket_.Send(SendBuffer_.Data() + offset, SendBuffer_.Length() - offset, taken);
     if (result == TAsyncSocket::SendResult::Sent) {
       ConsumeSent(taken);
-      SendFails = 0;
+      SendFails_ = 0;
       continue;
     }
-    ++SendFails;
-    if (SendFails > MaxSendFailsCount()) {
-      SendFails = 0;
-      socket_.Close(true);
+    ++SendFails_;
+    if (SendFails_ > MaxSendFailsCount()) {
+      SendFails_ = 0;
+      Socket_.Close(true);
       return;
     }
     if (ProcessSettings().ClientAsyncResend == 0) {
@@ -218,11 +218,11 @@ void TTCPClientSocket::Flush() {
       continue;
     }
     if (!IsConnected()) return;
-    if (resendTimer_ == 0)
-      resendTimer_ = queue_->SetTimer(kResendDelayMs, Guarded(&TTCPClientSocket::OnResendTimer), false);
+    if (ResendTimerId_ == 0)
+      ResendTimerId_ = queue_->SetTimer(kResendDelayMs, BindHandler(&TTCPClientSocket::OnResendTimer), false);
     // The socket says when it can take more; the timer stays as the fallback.
-    socket_.WantWritable(true);
-    SendFails = 0;
+    Socket_.WantWritable(true);
+    SendFails_ = 0;
     return;
   }
 }
@@ -254,7 +254,7 @@ void TTCPClientSocket::FlushOrGather() {
   // next events, or once a full chunk has gathered.
   gatherFlushPosted_ = true;
   gatheredSinceClock_ = 0;
-  if (!queue_->Post(Guarded(&TTCPClientSocket::OnGatherFlush))) {
+  if (!queue_->Post(BindHandler(&TTCPClientSocket::OnGatherFlush))) {
     // The owner thread's queue is gone: nothing would run the flush later.
     gatherFlushPosted_ = false;
     FlushGathered();
@@ -271,15 +271,15 @@ void TTCPClientSocket::FlushGathered() {
   if (!IsConnected()) return;
   // The kernel would take the bytes and the closed peer would throw them away. They stay for
   // the next connection; the reader takes in what the peer sent before closing, then closes.
-  if (socket_.PeerHasClosed()) return;
+  if (Socket_.PeerHasClosed()) return;
   Flush();
 }
 
 void TTCPClientSocket::PushGathered() {
-  while (IsConnected() && sendBuffer_.Length() > sendHead_ + frontSent_) {
+  while (IsConnected() && SendBuffer_.Length() > sendHead_ + frontSent_) {
     const size_t offset = sendHead_ + frontSent_;
     size_t taken = 0;
-    if (socket_.Send(sendBuffer_.Data() + offset, sendBuffer_.Length() - offset, taken) !=
+    if (Socket_.Send(SendBuffer_.Data() + offset, SendBuffer_.Length() - offset, taken) !=
         TAsyncSocket::SendResult::Sent)
       return;
     ConsumeSent(taken);
@@ -287,25 +287,27 @@ void TTCPClientSocket::PushGathered() {
 }
 
 void TTCPClientSocket::OnResendTimer() {
-  resendTimer_ = 0;
+  ResendTimerId_ = 0;
   Flush();
 }
 
 void TTCPClientSocket::OnWritable() {
-  socket_.WantWritable(false);
+  Socket_.WantWritable(false);
   Flush();
 }
 
 // --- sending ---
 
 int32_t TTCPClientSocket::SendEvent(TEvRecord event) {
-  std::lock_guard lock(lock_);
+  std::lock_guard lock(Lock_);
   // Neither framing can carry such a time, and the server could not route it.
   if (!HasCalendarForm(event.Time1) || !HasCalendarForm(event.Time2)) return kEventBadTime;
   RetryMissingConnectTimer();
   if (event.Key3 == 0) {
-    if (ikmEventMode_ && event.Key2 > 1000 && event.Key2 <= 2000) event.Key2 -= 1000;
-    event.Key3 = objChangeCode_;
+    if (bIKMEventMode_ && event.Key2 > kIkmReservedKeyOffset && event.Key2 <= kIkmReservedKeyLast) {
+      event.Key2 -= kIkmReservedKeyOffset;
+    }
+    event.Key3 = OBJChangeCode_;
   }
   event.EvCode = WithDaylightBit(event.EvCode, event.Time1);
   event.Time3 = event.Time2;
@@ -313,11 +315,11 @@ int32_t TTCPClientSocket::SendEvent(TEvRecord event) {
   if (gatherFlushPosted_ && IsConnected() && !UnderBufferLimit()) Flush();
   int32_t result = kEventBufferFull;
   if (UnderBufferLimit()) {
-    if (valueEvents_) {
+    if (ValueEvents_) {
       // Built straight into the send buffer; the bytes are those of the general encoder.
-      const size_t before = sendBuffer_.Length();
-      AppendEventPacket(event, sendBuffer_);
-      packetSizes_.push_back(static_cast<uint32_t>(sendBuffer_.Length() - before));
+      const size_t before = SendBuffer_.Length();
+      AppendEventPacket(event, SendBuffer_);
+      packetSizes_.push_back(static_cast<uint32_t>(SendBuffer_.Length() - before));
     } else
       AppendRawPacket(BuildTextPacket(MakeEventTextRecord(event)));
     result = kEventQueued;
@@ -327,7 +329,7 @@ int32_t TTCPClientSocket::SendEvent(TEvRecord event) {
 }
 
 void TTCPClientSocket::SendData(TDataRecord data) {
-  std::lock_guard lock(lock_);
+  std::lock_guard lock(Lock_);
   // The calendar form of the value packet cannot carry such a time: the record is dropped.
   if (!HasCalendarForm(data.Time1) || !HasCalendarForm(data.Time2)) return;
   data.DataCode = WithDaylightBit<int64_t>(data.DataCode, data.Time1);
@@ -336,7 +338,7 @@ void TTCPClientSocket::SendData(TDataRecord data) {
 }
 
 void TTCPClientSocket::Announce(bool first) {
-  std::lock_guard lock(lock_);
+  std::lock_guard lock(Lock_);
   // Take out what waits; a packet already partly on the wire stays in front to be finished.
   size_t keepEnd = sendHead_;
   size_t keepPackets = 0;
@@ -345,28 +347,28 @@ void TTCPClientSocket::Announce(bool first) {
     keepPackets = 1;
   }
   TDynArrayStream older;
-  older.AppendRange(sendBuffer_, static_cast<ptrdiff_t>(keepEnd),
-                    static_cast<ptrdiff_t>(sendBuffer_.Length() - keepEnd));
+  older.AppendRange(SendBuffer_, static_cast<ptrdiff_t>(keepEnd),
+                    static_cast<ptrdiff_t>(SendBuffer_.Length() - keepEnd));
   std::deque<uint32_t> olderSizes(packetSizes_.begin() + static_cast<ptrdiff_t>(keepPackets),
                                   packetSizes_.end());
   packetSizes_.resize(keepPackets);
-  sendBuffer_.SetPosition(keepEnd);
+  SendBuffer_.SetPosition(keepEnd);
 
-  const std::string name = connectionName_.empty() ? ApplicationTitle() : connectionName_;
+  const std::string name = ConnectionName_.empty() ? ApplicationTitle() : ConnectionName_;
   AppendRawPacket(BuildTextPacket(MakeHelloRecord(name)));
-  QueueValue(MakeIdentityPacket(name, computerName_, exeName_, userName_));
-  QueueValue(MakeBarePacket(onDataMonitor_ ? pkMonitorOn : pkMonitorOff));
+  QueueValue(MakeIdentityPacket(name, ComputerName_, ExeName_, UserName_));
+  QueueValue(MakeBarePacket(OnDataMonitor_ ? pkMonitorOn : pkMonitorOff));
   if (first) QueueValue(MakeBarePacket(pkEvSubscribeClear));
-  for (size_t i = 0; i < evFilters_.EvFilterCount(); ++i) {
-    const auto& entry = evFilters_.EvFilterAt(i);
+  for (size_t i = 0; i < EvFilters_.EvFilterCount(); ++i) {
+    const auto& entry = EvFilters_.EvFilterAt(i);
     QueueValue(MakeEvSubscribePacket(pkEvSubscribe, entry.Keys, entry.Group));
   }
   if (first) QueueValue(MakeBarePacket(pkDataSubscribeClear));
-  for (const auto& entry : dataFilters_.Records())
+  for (const auto& entry : DataFilters_.Records())
     QueueValue(MakeDataSubscribePacket(pkDataSubscribe, entry.Key1, entry.Key2, entry.Key3, entry.Key4,
                                        entry.Group));
 
-  sendBuffer_.Append(older.Data(), older.Length());
+  SendBuffer_.Append(older.Data(), older.Length());
   packetSizes_.insert(packetSizes_.end(), olderSizes.begin(), olderSizes.end());
   if (PendingLength() > 0) Flush();
 }
@@ -374,108 +376,108 @@ void TTCPClientSocket::Announce(bool first) {
 // --- subscriptions ---
 
 void TTCPClientSocket::EvSubscribe(const EvKeys& keys, int32_t group, TEvCallback callback, void* userData) {
-  std::lock_guard lock(lock_);
-  evFilters_.AddEvFilter(keys, group, reinterpret_cast<TCodePointer>(callback),
+  std::lock_guard lock(Lock_);
+  EvFilters_.AddEvFilter(keys, group, reinterpret_cast<TCodePointer>(callback),
                          reinterpret_cast<uintptr_t>(userData));
   QueueValue(MakeEvSubscribePacket(pkEvSubscribe, keys, group));
 }
 
 void TTCPClientSocket::EvSubscribeDelOne(const EvKeys& keys, int32_t group) {
-  std::lock_guard lock(lock_);
-  evFilters_.DelEvFilter(keys, group);
+  std::lock_guard lock(Lock_);
+  EvFilters_.DelEvFilter(keys, group);
   QueueValue(MakeEvSubscribePacket(pkEvSubscribeDelOne, keys, group));
 }
 
 void TTCPClientSocket::EvSubscribeDelGroup(int32_t group) {
-  std::lock_guard lock(lock_);
-  evFilters_.DelEvGroup(group);
+  std::lock_guard lock(Lock_);
+  EvFilters_.DelEvGroup(group);
   QueueValue(MakeGroupPacket(pkEvSubscribeDelGroup, group));
 }
 
 void TTCPClientSocket::EvSubscribeClear() {
-  std::lock_guard lock(lock_);
-  evFilters_.ClearEvFilters();
+  std::lock_guard lock(Lock_);
+  EvFilters_.ClearEvFilters();
   QueueValue(MakeBarePacket(pkEvSubscribeClear));
 }
 
 void TTCPClientSocket::DataSubscribe(int32_t key1, int32_t key2, int32_t key3, int32_t key4, int32_t group,
                                      TDataCallback callback, void* userData) {
-  std::lock_guard lock(lock_);
-  dataFilters_.AddDataFilter(key1, key2, key3, key4, group, reinterpret_cast<TCodePointer>(callback),
+  std::lock_guard lock(Lock_);
+  DataFilters_.AddDataFilter(key1, key2, key3, key4, group, reinterpret_cast<TCodePointer>(callback),
                              reinterpret_cast<uintptr_t>(userData));
   QueueValue(MakeDataSubscribePacket(pkDataSubscribe, key1, key2, key3, key4, group));
 }
 
 void TTCPClientSocket::DataSubscribeDelOne(int32_t key1, int32_t key2, int32_t key3, int32_t key4,
                                            int32_t group) {
-  std::lock_guard lock(lock_);
-  dataFilters_.DelDataFilter(key1, key2, key3, key4, group);
+  std::lock_guard lock(Lock_);
+  DataFilters_.DelDataFilter(key1, key2, key3, key4, group);
   QueueValue(MakeDataSubscribePacket(pkDataSubscribeDelOne, key1, key2, key3, key4, group));
 }
 
 void TTCPClientSocket::DataSubscribeDelGroup(int32_t group) {
-  std::lock_guard lock(lock_);
-  dataFilters_.DelDataGroup(group);
+  std::lock_guard lock(Lock_);
+  DataFilters_.DelDataGroup(group);
   QueueValue(MakeGroupPacket(pkDataSubscribeDelGroup, group));
 }
 
 void TTCPClientSocket::DataSubscribeClear() {
-  std::lock_guard lock(lock_);
-  dataFilters_.ClearDataFilters();
+  std::lock_guard lock(Lock_);
+  DataFilters_.ClearDataFilters();
   QueueValue(MakeBarePacket(pkDataSubscribeClear));
 }
 
 void TTCPClientSocket::DataMonitorSubscribe(TDataCallback callback, void* userData) {
-  std::lock_guard lock(lock_);
-  onDataMonitor_ = callback;
-  onDataMonitorData_ = userData;
+  std::lock_guard lock(Lock_);
+  OnDataMonitor_ = callback;
+  OnDataMonitorData_ = userData;
   QueueValue(MakeBarePacket(callback ? pkMonitorOn : pkMonitorOff));
 }
 
 void TTCPClientSocket::ServerInfoSubscribe(TServerInfoCallback callback, void* userData) {
-  std::lock_guard lock(lock_);
-  onServerInfo_ = callback;
-  onServerInfoData_ = userData;
+  std::lock_guard lock(Lock_);
+  OnServerInfo_ = callback;
+  OnServerInfoData_ = userData;
 }
 
 void TTCPClientSocket::StateSubscribe(TStateCallback callback, bool add) {
-  std::lock_guard lock(lock_);
-  auto it = std::find(stateCallbacks_.begin(), stateCallbacks_.end(), callback);
-  if (add && it == stateCallbacks_.end() && callback) stateCallbacks_.push_back(callback);
-  if (!add && it != stateCallbacks_.end()) stateCallbacks_.erase(it);
+  std::lock_guard lock(Lock_);
+  auto it = std::find(StateCallbacks_.begin(), StateCallbacks_.end(), callback);
+  if (add && it == StateCallbacks_.end() && callback) StateCallbacks_.push_back(callback);
+  if (!add && it != StateCallbacks_.end()) StateCallbacks_.erase(it);
 }
 
 // --- connection cycle ---
 
 void TTCPClientSocket::OnConnectTimer() {
-  connectTimer_ = 0;
+  ConnectTimer_ = 0;
   connectWanted_ = false;
-  socket_.Open();
+  Socket_.Open();
 }
 
 void TTCPClientSocket::OnConnect() {
-  if (socket_.IsConnectedToItself()) {
-    socket_.Close(true);
+  if (Socket_.IsConnectedToItself()) {
+    Socket_.Close(true);
   } else {
     Announce(true);
-    Announced = true;
+    Announced_ = true;
   }
   PostStateNotification();
 }
 
 void TTCPClientSocket::OnDisconnect() {
-  if (Announced) PostStateNotification();
-  Announced = false;
-  if (resendTimer_) queue_->KillTimer(resendTimer_);
-  resendTimer_ = 0;
+  if (Announced_) PostStateNotification();
+  Announced_ = false;
+  if (ResendTimerId_) queue_->KillTimer(ResendTimerId_);
+  ResendTimerId_ = 0;
   // A packet cut off by the drop goes out again whole on the next connection.
   frontSent_ = 0;
-  SendFails = 0;
+  SendFails_ = 0;
   EnableConnectTimer();
 }
 
 void TTCPClientSocket::OnRefreshTimer() {
-  std::lock_guard lock(lock_);
+  std::lock_guard lock(Lock_);
   RetryMissingConnectTimer();
   if (!IsConnected()) return;
   // Gathered events were sent before the refresh began: they stay ahead of its packets.
@@ -490,7 +492,7 @@ void TTCPClientSocket::PostStateNotification() {
   queue_->Post([weak] {
     auto self = weak.lock();
     if (!self) return;
-    std::lock_guard lock(self->lock_);
+    std::lock_guard lock(self->Lock_);
     self->statePending_ = false;
     if (self->shutDown_) return;
     ++self->dispatchDepth_;
@@ -500,7 +502,7 @@ void TTCPClientSocket::PostStateNotification() {
 }
 
 void TTCPClientSocket::NotifyState() {
-  const auto callbacks = stateCallbacks_;
+  const auto callbacks = StateCallbacks_;
   for (auto callback : callbacks) {
     if (shutDown_) return;
     try {
@@ -518,21 +520,21 @@ void TTCPClientSocket::OnReadable() {
   size_t total = 0;
   bool closed = false;
   while (total < kReceivePerWakeup) {
-    const size_t n = socket_.Receive(chunk, sizeof chunk, closed);
+    const size_t n = Socket_.Receive(chunk, sizeof chunk, closed);
     if (n == 0) break;
-    extractor_.Append(chunk, n);
+    Extractor_.Append(chunk, n);
     total += n;
   }
   std::vector<TEvRecord> events;  // per call: a callback may pump and come back in here
-  while (!shutDown_ && extractor_.NextPacket()) {
-    if (extractor_.LastKind() != pfValue) continue;
-    const TDynArrayStream& payload = extractor_.PacketBuffer();
+  while (!shutDown_ && Extractor_.NextPacket()) {
+    if (Extractor_.LastKind() != pfValue) continue;
+    const TDynArrayStream& payload = Extractor_.PacketBuffer();
     if (DecodeEventsPayload(payload.Data(), payload.Length(), events))
       DispatchEvents(events);
     else
       DispatchPacket(DecodeValuePayload(payload));
   }
-  if (closed && !shutDown_) socket_.Close(true);
+  if (closed && !shutDown_) Socket_.Close(true);
 }
 
 void TTCPClientSocket::DispatchPacket(const Variant& packet) {
@@ -548,10 +550,10 @@ void TTCPClientSocket::DispatchPacket(const Variant& packet) {
 void TTCPClientSocket::DispatchEvents(const std::vector<TEvRecord>& events) {
   for (const auto& event : events) {
     const EvKeys keys{event.Key1, event.Key2, event.Key3, event.Key4, event.Key5};
-    const auto matches = evFilters_.CollectEvMatches(keys);
+    const auto matches = EvFilters_.CollectEvMatches(keys);
     for (const auto& match : matches) {
       if (shutDown_) return;
-      if (!match.Callback || !evFilters_.IsSubscribed(match.Serial)) continue;
+      if (!match.Callback || !EvFilters_.IsSubscribed(match.Serial)) continue;
       reinterpret_cast<TEvCallback>(match.Callback)(
           reinterpret_cast<void*>(match.UserData), event.EvCode, event.Key1, event.Key2, event.Key3,
           event.Key4, event.Key5, event.Text.c_str(), event.Time1, event.Time2);
@@ -560,23 +562,23 @@ void TTCPClientSocket::DispatchEvents(const std::vector<TEvRecord>& events) {
 }
 
 void TTCPClientSocket::DispatchData(const TDataRecord& data) {
-  const auto matches = dataFilters_.CollectDataMatches(data);
+  const auto matches = DataFilters_.CollectDataMatches(data);
   auto call = [&data](TDataCallback callback, void* userData) {
     callback(userData, data.DataCode, data.Key1, data.Key2, data.Key3, data.Key4, data.Time1, data.Time2,
              data.Value1, data.Value2, data.Tag);
   };
   for (const auto& match : matches) {
     if (shutDown_) return;
-    if (!match.Callback || !dataFilters_.IsSubscribed(match.Serial)) continue;
+    if (!match.Callback || !DataFilters_.IsSubscribed(match.Serial)) continue;
     call(reinterpret_cast<TDataCallback>(match.Callback), reinterpret_cast<void*>(match.UserData));
   }
-  if (!shutDown_ && onDataMonitor_) call(onDataMonitor_, onDataMonitorData_);
+  if (!shutDown_ && OnDataMonitor_) call(OnDataMonitor_, OnDataMonitorData_);
 }
 
 void TTCPClientSocket::DispatchServerInfo(const Variant& packet, bool valueEvents) {
-  lastServerInfo_ = packet;
-  valueEvents_ = valueEvents;
-  if (onServerInfo_) onServerInfo_(onServerInfoData_, &lastServerInfo_);
+  LastServerInfo_ = packet;
+  ValueEvents_ = valueEvents;
+  if (OnServerInfo_) OnServerInfo_(OnServerInfoData_, &LastServerInfo_);
 }
 
 }  // namespace eventlink

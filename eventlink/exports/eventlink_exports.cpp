@@ -7,11 +7,11 @@
 #include <mutex>
 #include <string>
 
-#include "client/sockets_pool.h"
+#include "eventlink/client/sockets_pool.h"
+#include "eventlink/wire/event_records.h"
+#include "eventlink/wire/packets.h"
+#include "eventlink/wire/variant.h"
 #include "platform/message_queue.h"
-#include "wire/event_records.h"
-#include "wire/packets.h"
-#include "wire/variant.h"
 
 using eventlink::ProcessPool;
 using eventlink::TTCPClientSocket;

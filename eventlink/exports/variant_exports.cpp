@@ -5,7 +5,7 @@
 #include <string>
 
 #include "EventLink.h"
-#include "wire/variant.h"
+#include "eventlink/wire/variant.h"
 
 using eventlink::Variant;
 

@@ -1,4 +1,4 @@
-#include "filters/data_filter_storage.h"
+#include "eventlink/filters/data_filter_storage.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "filters/ev_filters.h"
+#include "eventlink/filters/ev_filters.h"
 
 #include <algorithm>
 

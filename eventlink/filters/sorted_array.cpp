@@ -1,4 +1,4 @@
-#include "filters/sorted_array.h"
+#include "eventlink/filters/sorted_array.h"
 
 #include <algorithm>
 

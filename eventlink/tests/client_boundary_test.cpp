@@ -8,6 +8,7 @@
 
 #include "client_test_support.h"
 #include "platform/datetime.h"
+#include "test_support/no_new_descriptors.h"
 
 using namespace clienttest;
 using eventlink::Variant;
@@ -23,7 +24,7 @@ bool HasPackets(const ScriptedPeer& peer, size_t connection, size_t count) {
 int g_serverInfoCalls = 0;
 void CountServerInfo(void*, const ESVariant*) { ++g_serverInfoCalls; }
 
-class ClientBoundaryTest : public ::testing::Test {
+class ClientBoundary : public ::testing::Test {
  protected:
   void SetUp() override {
     g_serverInfoCalls = 0;
@@ -32,13 +33,13 @@ class ClientBoundaryTest : public ::testing::Test {
   void TearDown() override { DisconnectFromES_Ex(); }
   void ConnectAndAnnounce(const char* name = "Client-B") {
     ASSERT_EQ(ConnectToES_Ex1(name, "user1"), 0);
-    ASSERT_TRUE(Pump([&] { return HasPackets(peer_, 0, 5); }));
+    ASSERT_TRUE(PumpUntil([&] { return HasPackets(peer_, 0, 5); }));
   }
   // Switches the connection to value packets for events, as a server announcing it does.
   void UseValueEvents() {
     ServerInfoSubscribe(CountServerInfo, nullptr);
     peer_.Send(ValueBytes(Variant::ArrayOf({Variant::Integer(17), Variant::Boolean(true)})));
-    ASSERT_TRUE(Pump([] { return g_serverInfoCalls == 1; }));
+    ASSERT_TRUE(PumpUntil([] { return g_serverInfoCalls == 1; }));
   }
   ScriptedPeer peer_;
 };
@@ -55,7 +56,7 @@ const BadTime kBadTimes[] = {
     {"after year 9999", 1e300},
 };
 
-TEST_F(ClientBoundaryTest, TimesWithoutCalendarFormAreRefusedInBothFramingsAndNothingIsSent) {
+TEST_F(ClientBoundary, TimesWithoutCalendarFormAreRefusedInBothFramingsAndNothingIsSent) {
   ConnectAndAnnounce();
   for (bool valueEvents : {false, true}) {
     if (valueEvents) UseValueEvents();
@@ -68,7 +69,7 @@ TEST_F(ClientBoundaryTest, TimesWithoutCalendarFormAreRefusedInBothFramingsAndNo
       SendDataToEs_Ex(1, 1, 2, 3, 4, bad.value, kJanuary, 1.0, 2.0);
     }
     ASSERT_EQ(SendEventToES_Ex(1, 8, 0, 5, 0, 0, "good", kJanuary, kJanuary), ES_EVENT_QUEUED);
-    ASSERT_TRUE(Pump([&] {
+    ASSERT_TRUE(PumpUntil([&] {
       auto packets = SplitPackets(peer_.Received(0));
       return packets.size() > before && (packets.back().text ? packets.back().record.Key1 == 8
                                                              : !eventlink::ParseEventsPacket(packets.back().value).empty());
@@ -116,7 +117,7 @@ struct NameCase {
   std::string expected;
 };
 
-TEST_F(ClientBoundaryTest, ConnectionNameIsCutByItsWireLengthNeverInsideACharacter) {
+TEST_F(ClientBoundary, ConnectionNameIsCutByItsWireLengthNeverInsideACharacter) {
   const NameCase cases[] = {
       {"Cyrillic that fits 255 wire bytes", Repeat("Ж", 200), Repeat("Ж", 200)},
       {"Cyrillic longer than 255", Repeat("Ж", 300), Repeat("Ж", 255)},
@@ -127,33 +128,18 @@ TEST_F(ClientBoundaryTest, ConnectionNameIsCutByItsWireLengthNeverInsideACharact
     SCOPED_TRACE(c.what);
     const size_t connection = peer_.Connections();
     ASSERT_EQ(ConnectToES_Ex1(c.given.c_str(), "user1"), 0);
-    ASSERT_TRUE(Pump([&] { return HasPackets(peer_, connection, 2); }));
+    ASSERT_TRUE(PumpUntil([&] { return HasPackets(peer_, connection, 2); }));
     auto packets = SplitPackets(peer_.Received(connection));
     ASSERT_EQ(packets[1].kind, eventlink::pkIdentity);
     EXPECT_EQ(packets[1].value.At(1).AsString(), c.expected);
     ASSERT_EQ(DisconnectFromES_Ex(), 0);
-    ASSERT_TRUE(Pump([&] { return !peer_.Connected(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !peer_.Connected(); }));
   }
 }
 
-// Lets the process make no new descriptor while it lives; those already open keep working.
-class NoNewDescriptors {
- public:
-  NoNewDescriptors() {
-    getrlimit(RLIMIT_NOFILE, &saved_);
-    rlimit none = saved_;
-    none.rlim_cur = 0;
-    active_ = setrlimit(RLIMIT_NOFILE, &none) == 0;
-  }
-  ~NoNewDescriptors() { setrlimit(RLIMIT_NOFILE, &saved_); }
-  bool Active() const { return active_; }
+using test_support::NoNewDescriptors;
 
- private:
-  rlimit saved_{};
-  bool active_ = false;
-};
-
-TEST_F(ClientBoundaryTest, ConnectionReconnectsAfterTheDescriptorLimitWasReached) {
+TEST_F(ClientBoundary, ConnectionReconnectsAfterTheDescriptorLimitWasReached) {
   ConnectAndAnnounce();
   {
     NoNewDescriptors limit;
@@ -163,7 +149,7 @@ TEST_F(ClientBoundaryTest, ConnectionReconnectsAfterTheDescriptorLimitWasReached
     PumpFor(400);
     EXPECT_FALSE(ESClientConnected());
   }
-  EXPECT_TRUE(Pump([&] { return HasPackets(peer_, 1, 5); })) << "no reconnect after descriptors were free again";
+  EXPECT_TRUE(PumpUntil([&] { return HasPackets(peer_, 1, 5); })) << "no reconnect after descriptors were free again";
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "client_test_support.h"
-#include "client/connection_config.h"
+#include "eventlink/client/connection_config.h"
 #include "platform/datetime.h"
 
 using namespace clienttest;
@@ -52,12 +52,12 @@ int FillUntilAPacketIsCut(ScriptedPeer& peer, int key) {
       SendEventToES_Ex(1, key++, 0, 5, 0, 0, "fill", kJanuary, kJanuary);
     if (connection->PacketPartlySent()) return key;
     peer.Drain();
-    Pump([&] { return !connection->WaitingForSocket(); }, 1000);
+    PumpUntil([&] { return !connection->WaitingForSocket(); }, 1000);
   }
   return key;
 }
 
-class ConnectionTest : public ::testing::Test {
+class ClientConnection : public ::testing::Test {
  protected:
   void SetUp() override {
     g_events.clear();
@@ -71,12 +71,12 @@ class ConnectionTest : public ::testing::Test {
   // Connects the default and waits for the announce (hello, identity, monitor, clears).
   void ConnectAndAnnounce(const char* name = "Client-A") {
     ConnectToES_Ex1(name, "user1");
-    ASSERT_TRUE(Pump([&] { return HasPackets(peer_, 0, 5); }));
+    ASSERT_TRUE(PumpUntil([&] { return HasPackets(peer_, 0, 5); }));
   }
   ScriptedPeer peer_;
 };
 
-TEST_F(ConnectionTest, AnnounceGoesOutInOrderByteForByteBeforeOlderPendingPackets) {
+TEST_F(ClientConnection, AnnounceGoesOutInOrderByteForByteBeforeOlderPendingPackets) {
   ConnectToES_Ex1("Client-A", "user1");
   // Queued before the first connect: they replay in the announce and go out again after it.
   EvSubscribe(1, -1, -1, -1, -1, 9, RecordEvent, nullptr);
@@ -98,21 +98,21 @@ TEST_F(ConnectionTest, AnnounceGoesOutInOrderByteForByteBeforeOlderPendingPacket
   eventlink::TEvRecord event{100, 1, 2, 3, 4, 5, kJanuary, kJanuary, kJanuary, "first"};
   expected += eventlink::BuildTextPacket(eventlink::MakeEventTextRecord(event));
 
-  ASSERT_TRUE(Pump([&] { return peer_.Connections() == 1 && peer_.Received(0).size() >= expected.size(); }));
+  ASSERT_TRUE(PumpUntil([&] { return peer_.Connections() == 1 && peer_.Received(0).size() >= expected.size(); }));
   EXPECT_EQ(peer_.Received(0), expected);
   EXPECT_TRUE(ESClientConnected());
 }
 
-TEST_F(ConnectionTest, ReconnectReplaysSubscriptionsThenEventsQueuedWhileDownInOrder) {
+TEST_F(ClientConnection, ReconnectReplaysSubscriptionsThenEventsQueuedWhileDownInOrder) {
   ConnectAndAnnounce();
   EvSubscribe(7, 7, 7, 7, 7, 1, RecordEvent, nullptr);
-  ASSERT_TRUE(Pump([&] { return HasPackets(peer_, 0, 6); }));
+  ASSERT_TRUE(PumpUntil([&] { return HasPackets(peer_, 0, 6); }));
   peer_.CloseCurrent();
-  ASSERT_TRUE(Pump([] { return !ESClientConnected(); }));
+  ASSERT_TRUE(PumpUntil([] { return !ESClientConnected(); }));
   // Whatever the client manages to queue before it notices, and after: all must follow the announce.
   for (int i = 0; i < 3; ++i) EXPECT_EQ(SendEventToES_Ex(1, 100 + i, 0, 5, 0, 0, "down", kJanuary, kJanuary), 0);
 
-  ASSERT_TRUE(Pump([&] { return HasPackets(peer_, 1, 9); }));
+  ASSERT_TRUE(PumpUntil([&] { return HasPackets(peer_, 1, 9); }));
   auto packets = PacketsOf(peer_, 1);
   std::vector<int32_t> kinds;
   for (auto& p : packets) kinds.push_back(p.kind);
@@ -120,13 +120,13 @@ TEST_F(ConnectionTest, ReconnectReplaysSubscriptionsThenEventsQueuedWhileDownInO
   for (int i = 0; i < 3; ++i) EXPECT_EQ(packets[6 + i].record.Key1, 100 + i);
 }
 
-TEST_F(ConnectionTest, RefreshAnnounceRepeatsIdentityAndSubscriptionsWithoutClears) {
+TEST_F(ClientConnection, RefreshAnnounceRepeatsIdentityAndSubscriptionsWithoutClears) {
   ConnectAndAnnounce();
   EvSubscribe(7, 7, 7, 7, 7, 1, RecordEvent, nullptr);
-  ASSERT_TRUE(Pump([&] { return HasPackets(peer_, 0, 6); }));
+  ASSERT_TRUE(PumpUntil([&] { return HasPackets(peer_, 0, 6); }));
   const size_t before = PacketsOf(peer_, 0).size();
   Default()->OnRefreshTimer();
-  ASSERT_TRUE(Pump([&] { return HasPackets(peer_, 0, before + 4); }));
+  ASSERT_TRUE(PumpUntil([&] { return HasPackets(peer_, 0, before + 4); }));
   auto packets = PacketsOf(peer_, 0);
   std::vector<int32_t> kinds;
   for (size_t i = before; i < packets.size(); ++i) kinds.push_back(packets[i].kind);
@@ -135,16 +135,16 @@ TEST_F(ConnectionTest, RefreshAnnounceRepeatsIdentityAndSubscriptionsWithoutClea
 
 // The refresh comes while the kernel holds the first part of a packet: the rest of that packet
 // goes out before the refresh's hello, and every packet arrives whole.
-TEST_F(ConnectionTest, RefreshAnnounceWaitsBehindAPartlySentPacket) {
+TEST_F(ClientConnection, RefreshAnnounceWaitsBehindAPartlySentPacket) {
   ConnectAndAnnounce();
   peer_.SetReading(false);
   const int sent = FillUntilAPacketIsCut(peer_, 0);
   ASSERT_TRUE(Default()->PacketPartlySent()) << "the kernel never cut a packet";
   Default()->OnRefreshTimer();
   peer_.SetReading(true);
-  ASSERT_TRUE(Pump([&] { return Default()->PendingLength() == 0; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return Default()->PendingLength() == 0; }, 10000));
   // The first announce (5 packets), the events, the refresh (hello, identity, monitor).
-  ASSERT_TRUE(Pump([&] { return HasPackets(peer_, 0, 5 + static_cast<size_t>(sent) + 3); }));
+  ASSERT_TRUE(PumpUntil([&] { return HasPackets(peer_, 0, 5 + static_cast<size_t>(sent) + 3); }));
 
   size_t errors = 0;
   std::vector<int32_t> keys;
@@ -160,7 +160,7 @@ TEST_F(ConnectionTest, RefreshAnnounceWaitsBehindAPartlySentPacket) {
   EXPECT_EQ(peer_.Connections(), 1u);
 }
 
-TEST_F(ConnectionTest, FullSendBufferRefusesEventsFromTheLimitOn) {
+TEST_F(ClientConnection, FullSendBufferRefusesEventsFromTheLimitOn) {
   // No server: point the defaults at a port nobody listens on.
   int freePort;
   {
@@ -177,7 +177,7 @@ TEST_F(ConnectionTest, FullSendBufferRefusesEventsFromTheLimitOn) {
   EXPECT_EQ(Default()->PendingLength(), 5 * 230);
 }
 
-TEST_F(ConnectionTest, Key2AndKey3SubstitutionFollowsTheConnectionSettings) {
+TEST_F(ClientConnection, Key2AndKey3SubstitutionFollowsTheConnectionSettings) {
   WriteEventServerValue("OBJChangeCode", 7);
   WriteEventServerValue("bIKMEventMode", 1);
   eventlink::RecreateProcessPool();
@@ -186,7 +186,7 @@ TEST_F(ConnectionTest, Key2AndKey3SubstitutionFollowsTheConnectionSettings) {
   const Case cases[] = {{1500, 0, 500, 7}, {1000, 0, 1000, 7}, {2001, 0, 2001, 7}, {2000, 0, 1000, 7}, {1500, 3, 1500, 3}};
   const size_t before = PacketsOf(peer_, 0).size();
   for (const auto& c : cases) SendEventToES_Ex(1, 0, c.key2, c.key3, 0, 0, "", kJanuary, kJanuary);
-  ASSERT_TRUE(Pump([&] { return HasPackets(peer_, 0, before + std::size(cases)); }));
+  ASSERT_TRUE(PumpUntil([&] { return HasPackets(peer_, 0, before + std::size(cases)); }));
   auto packets = PacketsOf(peer_, 0);
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
@@ -195,13 +195,13 @@ TEST_F(ConnectionTest, Key2AndKey3SubstitutionFollowsTheConnectionSettings) {
   }
 }
 
-TEST_F(ConnectionTest, DaylightBitFollowsTheFirstTimeStamp) {
+TEST_F(ClientConnection, DaylightBitFollowsTheFirstTimeStamp) {
   ConnectAndAnnounce();
   const size_t before = PacketsOf(peer_, 0).size();
   SendEventToES_Ex(1, 0, 0, 5, 0, 0, "", kJuly, kJanuary);
   SendEventToES_Ex(1 | 0x40000, 0, 0, 5, 0, 0, "", kJanuary, kJuly);
   SendDataToEs_Ex(int64_t{1} << 40 | 1, 1, 2, 3, 4, kJuly, kJuly, 1.5, 2.5);
-  ASSERT_TRUE(Pump([&] { return HasPackets(peer_, 0, before + 3); }));
+  ASSERT_TRUE(PumpUntil([&] { return HasPackets(peer_, 0, before + 3); }));
   auto packets = PacketsOf(peer_, 0);
   EXPECT_EQ(packets[before].record.EvCode, 1 | 0x40000);
   EXPECT_EQ(packets[before + 1].record.EvCode, 1);
@@ -223,7 +223,7 @@ void RecordServerInfo(void* userData, const ESVariant* info) {
   *static_cast<Variant*>(userData) = *info;
 }
 
-TEST_F(ConnectionTest, ServerInfoSwitchesEventsBetweenTextAndValuePackets) {
+TEST_F(ClientConnection, ServerInfoSwitchesEventsBetweenTextAndValuePackets) {
   ConnectAndAnnounce();
   Variant seen;
   g_serverInfoCalls = 0;
@@ -231,13 +231,13 @@ TEST_F(ConnectionTest, ServerInfoSwitchesEventsBetweenTextAndValuePackets) {
   size_t before = PacketsOf(peer_, 0).size();
   SendEventToES_Ex(1, 11, 0, 5, 0, 0, "text", kJanuary, kJanuary);
   peer_.Send(ValueBytes(ServerInfo(true)));
-  ASSERT_TRUE(Pump([] { return g_serverInfoCalls == 1; }));
+  ASSERT_TRUE(PumpUntil([] { return g_serverInfoCalls == 1; }));
   EXPECT_EQ(seen, ServerInfo(true));
   SendEventToES_Ex(1, 12, 0, 5, 0, 0, "value", kJanuary, kJanuary + 0.5);
   peer_.Send(ValueBytes(ServerInfo(false)));
-  ASSERT_TRUE(Pump([] { return g_serverInfoCalls == 2; }));
+  ASSERT_TRUE(PumpUntil([] { return g_serverInfoCalls == 2; }));
   SendEventToES_Ex(1, 13, 0, 5, 0, 0, "text again", kJanuary, kJanuary);
-  ASSERT_TRUE(Pump([&] { return HasPackets(peer_, 0, before + 3); }));
+  ASSERT_TRUE(PumpUntil([&] { return HasPackets(peer_, 0, before + 3); }));
   auto packets = PacketsOf(peer_, 0);
   EXPECT_TRUE(packets[before].text);
   EXPECT_EQ(packets[before].record.Key1, 11);
@@ -257,14 +257,14 @@ std::string EventsBytes(std::initializer_list<int32_t> key1s) {
   return out;
 }
 
-TEST_F(ConnectionTest, ReceivedEventsReachMatchingSubscriptionsOnTheCreatingThread) {
+TEST_F(ClientConnection, ReceivedEventsReachMatchingSubscriptionsOnTheCreatingThread) {
   ConnectAndAnnounce();
   static const char kWild[] = "wild", kExact[] = "exact";
   EvSubscribe(1, 2, 3, 4, 5, 1, RecordEvent, const_cast<char*>(kExact));
   EvSubscribe(1, -1, -1, -1, -1, 1, RecordEvent, const_cast<char*>(kWild));
   EvSubscribe(9, -1, -1, -1, -1, 1, RecordEvent, const_cast<char*>(kWild));
   peer_.Send(EventsBytes({1, 8}));
-  ASSERT_TRUE(Pump([] { return g_events.size() >= 2; }));
+  ASSERT_TRUE(PumpUntil([] { return g_events.size() >= 2; }));
   PumpFor(20);
   EXPECT_EQ(g_order, (std::vector<std::string>{"wild", "exact"}));
   EXPECT_EQ(g_events[0].evCode, 42);
@@ -283,7 +283,7 @@ void RecordData(void* userData, int64_t code, int32_t k1, int32_t k2, int32_t k3
   g_data.push_back({static_cast<const char*>(userData), {code, k1, k2, k3, k4, tag, v1}});
 }
 
-TEST_F(ConnectionTest, ReceivedDataReachSubscriptionsAndThenTheMonitor) {
+TEST_F(ClientConnection, ReceivedDataReachSubscriptionsAndThenTheMonitor) {
   ConnectAndAnnounce();
   g_data.clear();
   static const char kSub[] = "sub", kMonitor[] = "monitor";
@@ -295,7 +295,7 @@ TEST_F(ConnectionTest, ReceivedDataReachSubscriptionsAndThenTheMonitor) {
   data.Value1 = 3.25;
   data.Tag = 5;
   peer_.Send(ValueBytes(eventlink::MakeDataPacket(data)));
-  ASSERT_TRUE(Pump([] { return g_data.size() >= 2; }));
+  ASSERT_TRUE(PumpUntil([] { return g_data.size() >= 2; }));
   EXPECT_EQ(g_data[0].first, "sub");
   EXPECT_EQ(g_data[1].first, "monitor");
   EXPECT_EQ(g_data[0].second.k2, 20);
@@ -312,13 +312,13 @@ void SendFromCallback(void*, int32_t, int32_t k1, int32_t, int32_t, int32_t, int
   EvSubscribe(55, 55, 55, 55, 55, 3, RecordEvent, nullptr);
 }
 
-TEST_F(ConnectionTest, CallbacksMayCallExportsOfTheirOwnConnection) {
+TEST_F(ClientConnection, CallbacksMayCallExportsOfTheirOwnConnection) {
   ConnectAndAnnounce();
   EvSubscribe(1, -1, -1, -1, -1, 1, SendFromCallback, nullptr);
-  ASSERT_TRUE(Pump([&] { return HasPackets(peer_, 0, 6); }));
+  ASSERT_TRUE(PumpUntil([&] { return HasPackets(peer_, 0, 6); }));
   const size_t before = PacketsOf(peer_, 0).size();
   peer_.Send(EventsBytes({1}));
-  ASSERT_TRUE(Pump([&] { return HasPackets(peer_, 0, before + 2); }));
+  ASSERT_TRUE(PumpUntil([&] { return HasPackets(peer_, 0, before + 2); }));
   auto packets = PacketsOf(peer_, 0);
   EXPECT_EQ(packets[before].record.Key1, 1001);
   EXPECT_EQ(packets[before + 1].kind, eventlink::pkEvSubscribe);
@@ -331,7 +331,7 @@ void DisconnectFromCallback(void*, int32_t, int32_t, int32_t, int32_t, int32_t, 
   DisconnectFromES_Ex();
 }
 
-TEST_F(ConnectionTest, DisconnectInsideACallbackEndsTheDispatchAndLaterCallbacks) {
+TEST_F(ClientConnection, DisconnectInsideACallbackEndsTheDispatchAndLaterCallbacks) {
   ConnectAndAnnounce();
   g_stateCalls = 0;
   ESStateSubscribe(CountState, true);
@@ -340,17 +340,17 @@ TEST_F(ConnectionTest, DisconnectInsideACallbackEndsTheDispatchAndLaterCallbacks
   std::weak_ptr<eventlink::TTCPClientSocket> weak = Default();
   // Two matching subscriptions and a second event in the same read: only the first call runs.
   peer_.Send(EventsBytes({1, 1}));
-  ASSERT_TRUE(Pump([] { return !g_events.empty(); }));
+  ASSERT_TRUE(PumpUntil([] { return !g_events.empty(); }));
   PumpFor(50);
   EXPECT_EQ(g_events.size(), 1u);
   EXPECT_FALSE(ESClientConnected());
   EXPECT_EQ(g_stateCalls, 0);
   // Freed once the dispatch had returned.
   EXPECT_TRUE(weak.expired());
-  EXPECT_TRUE(Pump([&] { return !peer_.Connected(); }));
+  EXPECT_TRUE(PumpUntil([&] { return !peer_.Connected(); }));
 }
 
-TEST_F(ConnectionTest, PartlySentPacketGoesOutWholeAfterTheReconnectAnnounce) {
+TEST_F(ClientConnection, PartlySentPacketGoesOutWholeAfterTheReconnectAnnounce) {
   ConnectAndAnnounce();
   peer_.SetReading(false);
   auto connection = Default();
@@ -362,7 +362,7 @@ TEST_F(ConnectionTest, PartlySentPacketGoesOutWholeAfterTheReconnectAnnounce) {
   peer_.SetReading(true);
   peer_.Drain();
   peer_.CloseCurrent();
-  ASSERT_TRUE(Pump([&] { return peer_.Connections() == 2 && Default()->PendingLength() == 0; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return peer_.Connections() == 2 && Default()->PendingLength() == 0; }, 10000));
   PumpFor(50);
   peer_.Drain();
 
@@ -383,7 +383,7 @@ TEST_F(ConnectionTest, PartlySentPacketGoesOutWholeAfterTheReconnectAnnounce) {
 // A server that stops reads what its clients have sent and closes. Events the client still
 // holds gathered at that moment must not go into the closed socket, also when the server's last
 // packet to the client waits unread ahead of its close; and that packet is still delivered.
-TEST_F(ConnectionTest, GatheredEventsWaitForTheNextConnectionWhenThePeerClosesBehindUnreadBytes) {
+TEST_F(ClientConnection, GatheredEventsWaitForTheNextConnectionWhenThePeerClosesBehindUnreadBytes) {
   ConnectAndAnnounce();
   EvSubscribe(77, -1, -1, -1, -1, 1, RecordEvent, nullptr);
   ASSERT_TRUE(Pump([&] { return HasPackets(peer_, 0, 6); }));
@@ -417,7 +417,7 @@ TEST_F(ConnectionTest, GatheredEventsWaitForTheNextConnectionWhenThePeerClosesBe
   EXPECT_EQ(g_events[0].key1, 77);
 }
 
-TEST_F(ConnectionTest, AConnectionToItselfIsClosedAndRetried) {
+TEST_F(ClientConnection, AConnectionToItselfIsClosedAndRetried) {
   int freePort;
   {
     ScriptedPeer gone;
@@ -428,18 +428,18 @@ TEST_F(ConnectionTest, AConnectionToItselfIsClosedAndRetried) {
   ConnectToES_Ex("self");
   ESStateSubscribe(CountState, true);
   Default()->SetLocalPortForTests(static_cast<uint16_t>(freePort));
-  ASSERT_TRUE(Pump([] { return g_stateCalls >= 2; }, 3000));
+  ASSERT_TRUE(PumpUntil([] { return g_stateCalls >= 2; }, 3000));
   EXPECT_FALSE(ESClientConnected());
   EXPECT_EQ(Default()->PendingLength(), 0);
 }
 
-TEST_F(ConnectionTest, APeerThatHangsUpAtOnceGivesStateNotificationsEachCycle) {
+TEST_F(ClientConnection, APeerThatHangsUpAtOnceGivesStateNotificationsEachCycle) {
   ConnectAndAnnounce();
   g_stateCalls = 0;
   ESStateSubscribe(CountState, true);
   peer_.SetAcceptClose(true);
   peer_.CloseCurrent();
-  ASSERT_TRUE(Pump([&] { return peer_.Connections() >= 4; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return peer_.Connections() >= 4; }, 3000));
   PumpFor(30);
   EXPECT_GE(g_stateCalls, 4);
 }

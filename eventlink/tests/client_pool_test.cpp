@@ -7,7 +7,7 @@ using eventlink::ProcessPool;
 
 namespace {
 
-TEST(SettingsListTest, ValuesComeFromTheFirstMatchingLineWithoutRegardToCase) {
+TEST(SettingsList, ValuesComeFromTheFirstMatchingLineWithoutRegardToCase) {
   auto list = eventlink::TSettingsList::Parse("serverip=a=b\r\nServerIP=second\nEmpty=\nUserName=Иван");
   EXPECT_EQ(list.Value("ServerIP"), "a=b");
   EXPECT_EQ(list.Value("empty"), "");
@@ -15,7 +15,7 @@ TEST(SettingsListTest, ValuesComeFromTheFirstMatchingLineWithoutRegardToCase) {
   EXPECT_EQ(list.Value("USERNAME"), "Иван");
 }
 
-TEST(SettingsListTest, ApplyingAListKeepsOrDefaultsEachKeyByItsRule) {
+TEST(SettingsList, ApplyingAListKeepsOrDefaultsEachKeyByItsRule) {
   eventlink::TConnectionConfig config;
   config.ConnectionName = "keep";
   config.ServerIP = "10.0.0.1";
@@ -38,7 +38,7 @@ TEST(SettingsListTest, ApplyingAListKeepsOrDefaultsEachKeyByItsRule) {
   EXPECT_EQ(config.ProtocolBufferSize, 1024000);
 }
 
-class PoolTest : public ::testing::Test {
+class ConnectionPool : public ::testing::Test {
  protected:
   void SetUp() override { FreshPool(); }
   void TearDown() override {
@@ -47,7 +47,7 @@ class PoolTest : public ::testing::Test {
   }
 };
 
-TEST_F(PoolTest, RegistryGivesDefaultsAndWritesTheTwoMissingProcessValuesBack) {
+TEST_F(ConnectionPool, RegistryGivesDefaultsAndWritesTheTwoMissingProcessValuesBack) {
   struct Case {
     std::function<void()> prepare;
     std::string ip;
@@ -74,7 +74,7 @@ TEST_F(PoolTest, RegistryGivesDefaultsAndWritesTheTwoMissingProcessValuesBack) {
   EXPECT_EQ(reg.ReadInteger("ClientAsyncResend"), 1);
 }
 
-TEST_F(PoolTest, AValueOfTheWrongTypeEndsTheReadingKeepingWhatWasRead) {
+TEST_F(ConnectionPool, AValueOfTheWrongTypeEndsTheReadingKeepingWhatWasRead) {
   WriteEventServerString("ServerIP", "10.9.9.9");
   WriteEventServerValue("ClientBufSize", 5000);
   WriteEventServerString("ClientAsyncResend", "not a number");  // ignored by itself
@@ -89,7 +89,7 @@ TEST_F(PoolTest, AValueOfTheWrongTypeEndsTheReadingKeepingWhatWasRead) {
   EXPECT_EQ(defaults.ComputerName, eventlink::LocalComputerName());
 }
 
-TEST_F(PoolTest, MaxSendFailsCountIsReadOnceWith100WhenMissing) {
+TEST_F(ConnectionPool, MaxSendFailsCountIsReadOnceWith100WhenMissing) {
   EXPECT_EQ(eventlink::MaxSendFailsCount(), 100);
   WriteEventServerValue("MaxSendFailsCount", 7);
   EXPECT_EQ(eventlink::MaxSendFailsCount(), 100);
@@ -97,14 +97,14 @@ TEST_F(PoolTest, MaxSendFailsCountIsReadOnceWith100WhenMissing) {
   EXPECT_EQ(eventlink::MaxSendFailsCount(), 7);
 }
 
-TEST_F(PoolTest, ConnectingTwiceKeepsOneConnectionAndItsFirstName) {
+TEST_F(ConnectionPool, ConnectingTwiceKeepsOneConnectionAndItsFirstName) {
   ConnectToES_Ex("first");
   ConnectToES_Ex1("second", "user");
   EXPECT_EQ(ProcessPool().EntryCount(), 1u);
   EXPECT_EQ(ProcessPool().DefaultConnection()->ConnectionName(), "first");
 }
 
-TEST_F(PoolTest, AnExistingConnectionToTheDefaultAddressBecomesTheDefault) {
+TEST_F(ConnectionPool, AnExistingConnectionToTheDefaultAddressBecomesTheDefault) {
   ConnectToES_Multiple("other", "u", "10.0.0.5", 2024);
   EXPECT_EQ(ProcessPool().DefaultConnection(), nullptr);
   WriteEventServerString("ServerIP", "10.0.0.5");
@@ -116,7 +116,7 @@ TEST_F(PoolTest, AnExistingConnectionToTheDefaultAddressBecomesTheDefault) {
   EXPECT_EQ(ProcessPool().DefaultConnection()->ConnectionName(), "other");
 }
 
-TEST_F(PoolTest, AddressesCompareWithoutRegardToCase) {
+TEST_F(ConnectionPool, AddressesCompareWithoutRegardToCase) {
   ConnectToES_Multiple("a", "", "server1", 2024);
   ConnectToES_Multiple("b", "", "SERVER1", 2025);
   ConnectToES_Multiple("c", "", "alpha", 2024);
@@ -126,7 +126,7 @@ TEST_F(PoolTest, AddressesCompareWithoutRegardToCase) {
   EXPECT_EQ(ProcessPool().EntryCount(), 1u);
 }
 
-TEST_F(PoolTest, AfterDisconnectTheExportsDoNothing) {
+TEST_F(ConnectionPool, AfterDisconnectTheExportsDoNothing) {
   ConnectToES_Ex("x");
   DisconnectFromES_Ex();
   EXPECT_EQ(ProcessPool().EntryCount(), 0u);
@@ -137,12 +137,12 @@ TEST_F(PoolTest, AfterDisconnectTheExportsDoNothing) {
   EXPECT_EQ(SendRemoteProtocolS50Command(1, nullptr, 0, nullptr, nullptr, nullptr, -1), -1);
 }
 
-TEST_F(PoolTest, ChangeESParamsBeforeAnyConnectChangesNothing) {
+TEST_F(ConnectionPool, ChangeESParamsBeforeAnyConnectChangesNothing) {
   EXPECT_EQ(ChangeESParams("ServerPort=3000"), 1);
   EXPECT_EQ(ProcessPool().DefaultsCopy().ServerPort, 2024);
 }
 
-TEST_F(PoolTest, ChangeESParamsRebuildsTheDefaultWithAChannelAndDiscardsPending) {
+TEST_F(ConnectionPool, ChangeESParamsRebuildsTheDefaultWithAChannelAndDiscardsPending) {
   ConnectToES_Ex1("x", "someone");
   for (int i = 0; i < 3; ++i) SendEventToES_Ex(1, i, 0, 5, 0, 0, "", 0, 0);
   auto connection = ProcessPool().DefaultConnection();
@@ -161,7 +161,7 @@ TEST_F(PoolTest, ChangeESParamsRebuildsTheDefaultWithAChannelAndDiscardsPending)
   EXPECT_EQ(channel->BufferSize(), 1024000);
 }
 
-TEST_F(PoolTest, ChangeESParamsToAnotherConnectionsAddressReplacesTheDefault) {
+TEST_F(ConnectionPool, ChangeESParamsToAnotherConnectionsAddressReplacesTheDefault) {
   ConnectToES_Ex("default");
   ConnectToES_Multiple("other", "", "LOCALHOST", 2024);
   std::weak_ptr<eventlink::TTCPClientSocket> oldDefault = ProcessPool().DefaultConnection();
@@ -173,7 +173,7 @@ TEST_F(PoolTest, ChangeESParamsToAnotherConnectionsAddressReplacesTheDefault) {
   EXPECT_EQ(other->Port(), 4000);
 }
 
-TEST_F(PoolTest, ChangeESParamsMultipleSelectsByTheListsServerIP) {
+TEST_F(ConnectionPool, ChangeESParamsMultipleSelectsByTheListsServerIP) {
   ConnectToES_Ex("default");
   ConnectToES_Multiple("other", "", "10.0.0.7", 2024);
   EXPECT_EQ(ChangeESParams_Multiple("ignored", "ServerIP=10.0.0.8"), 1);
@@ -184,7 +184,7 @@ TEST_F(PoolTest, ChangeESParamsMultipleSelectsByTheListsServerIP) {
   EXPECT_EQ(ProcessPool().DefaultProtocol(), nullptr);
 }
 
-TEST(VariantExportsTest, CCallersBuildAndReadValues) {
+TEST(VariantExports, CCallersBuildAndReadValues) {
   ESVariant* array = ESVariantCreateArray(0, 2);
   ESVariant* number = ESVariantCreateInteger(13);
   ESVariant* text = ESVariantCreateString("привет");

@@ -16,7 +16,7 @@ std::vector<uint8_t> Decode(const std::vector<uint8_t>& frame) {
   return {out.Data(), out.Data() + out.Length()};
 }
 
-TEST(ProtocolFrameTest, ACommandWithoutDataIsAnEighteenByteFrame) {
+TEST(ProtocolFrame, ACommandWithoutDataIsAnEighteenByteFrame) {
   const auto frame = eventlink::BuildS50Frame(1, 0x12, 5807, 1, nullptr, 0);
   ASSERT_EQ(frame.size(), 18u);
   EXPECT_EQ(frame.front(), 0x02);
@@ -62,7 +62,7 @@ std::vector<std::vector<uint8_t>> Frames(const std::string& stream) {
   return frames;
 }
 
-TEST(ProtocolChannelTest, RequestIdsCountAcrossChannelsAndAnswersMatchById) {
+TEST(ProtocolChannel, RequestIdsCountAcrossChannelsAndAnswersMatchById) {
   eventlink::ResetRequestIdsForTests();
   g_answers.clear();
   ScriptedPeer peerA, peerB;
@@ -73,7 +73,7 @@ TEST(ProtocolChannelTest, RequestIdsCountAcrossChannelsAndAnswersMatchById) {
   a.SendCommand(0x21, data, 3, RecordAnswer, nullptr, &param, 0);
   b.SendCommand(0x22, nullptr, 0, RecordAnswer, nullptr, nullptr, -1);
   a.SendCommand(0x23, nullptr, 0, nullptr, nullptr, nullptr, -1);
-  ASSERT_TRUE(Pump([&] {
+  ASSERT_TRUE(PumpUntil([&] {
     return peerA.Connections() && peerB.Connections() && Frames(peerA.Last()).size() == 2 && !peerB.Last().empty();
   }));
   const auto framesA = Frames(peerA.Last());
@@ -84,7 +84,7 @@ TEST(ProtocolChannelTest, RequestIdsCountAcrossChannelsAndAnswersMatchById) {
   // Echoed answers: the first is delivered once, a repeat finds no task.
   const std::string echo(framesA[0].begin(), framesA[0].end());
   peerA.Send("junk" + echo + echo);
-  ASSERT_TRUE(Pump([] { return !g_answers.empty(); }));
+  ASSERT_TRUE(PumpUntil([] { return !g_answers.empty(); }));
   PumpFor(30);
   ASSERT_EQ(g_answers.size(), 1u);
   EXPECT_EQ(g_answers[0].bytes, (std::vector<uint8_t>{0x21, 0x34, 0x12, 3, 0xAA, 0x02, 0x03}));
@@ -93,7 +93,7 @@ TEST(ProtocolChannelTest, RequestIdsCountAcrossChannelsAndAnswersMatchById) {
   EXPECT_EQ(a.TaskCount(), 1u);
 }
 
-TEST(ProtocolChannelTest, UnansweredRequestsExpireAfterTwoMinutesWithoutACall) {
+TEST(ProtocolChannel, UnansweredRequestsExpireAfterTwoMinutesWithoutACall) {
   platform::FakeClock clock(platform::EncodeDateTime(2024, 3, 1, 10, 0, 0, 0));
   platform::ScopedClock scoped(clock);
   g_answers.clear();
@@ -116,7 +116,7 @@ TEST(ProtocolChannelTest, UnansweredRequestsExpireAfterTwoMinutesWithoutACall) {
   EXPECT_TRUE(g_answers.empty());
 }
 
-TEST(ProtocolChannelTest, ShortFramesAndBytesBeforeAStartAreDiscarded) {
+TEST(ProtocolChannel, ShortFramesAndBytesBeforeAStartAreDiscarded) {
   g_answers.clear();
   eventlink::TTCPProtocolS50 channel("127.0.0.1", 1, 1, 5807, 64);
   channel.SendCommand(0x12, nullptr, 0, RecordAnswer, nullptr, nullptr, -1);
@@ -129,7 +129,7 @@ TEST(ProtocolChannelTest, ShortFramesAndBytesBeforeAStartAreDiscarded) {
   EXPECT_EQ(g_answers.size(), 1u);
 }
 
-TEST(ProtocolExportTest, TheDefaultsChannelTalksToTheServersEchoPort) {
+TEST(ProtocolExports, TheDefaultsChannelTalksToTheServersEchoPort) {
   esserver::ServerOptions options;
   options.port = 0;
   options.protocolPort = 0;
@@ -148,7 +148,7 @@ TEST(ProtocolExportTest, TheDefaultsChannelTalksToTheServersEchoPort) {
   ESVariant* param = ESVariantCreateInteger(5);
   EXPECT_EQ(SendRemoteProtocolS50Command(0x112, data, 2, RecordAnswer, nullptr, param, 0), 0);
   ESVariantFree(param);
-  ASSERT_TRUE(Pump([] { return !g_answers.empty(); }));
+  ASSERT_TRUE(PumpUntil([] { return !g_answers.empty(); }));
   EXPECT_EQ(g_answers[0].bytes, (std::vector<uint8_t>{0x12, 0xAF, 0x16, 9, 'h', 'i'}));
   EXPECT_EQ(g_answers[0].params.at(0), Variant::Integer(5));
   DisconnectFromES_Ex();

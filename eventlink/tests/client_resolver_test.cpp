@@ -68,7 +68,7 @@ TEST(ClientResolver, HostNameIsResolvedOffTheOwnerThreadAndTheConnectionComplete
   FreshPool();
   Hold(false);
   ASSERT_EQ(ConnectToES_Multiple("Resolved", "user1", "localhost", peer.Port()), 0);
-  ASSERT_TRUE(Pump([&] { return peer.Connections() == 1 && peer.Connected(); }));
+  ASSERT_TRUE(PumpUntil([&] { return peer.Connections() == 1 && peer.Connected(); }));
   ASSERT_FALSE(Callers().empty());
   for (auto caller : Callers()) EXPECT_NE(caller, std::this_thread::get_id()) << "looked up on the owner's thread";
   EXPECT_EQ(DisconnectFromES_Multiple("localhost"), 0);
@@ -80,7 +80,7 @@ TEST(ClientResolver, DisconnectDuringAHangingLookupReturnsAndItsAnswerIsIgnored)
   Hold(true);
   ASSERT_EQ(ConnectToES_Multiple("Held", "user1", "localhost", peer.Port()), 0);
   // The queue keeps running while the lookup hangs.
-  ASSERT_TRUE(Pump([] { return Held() == 1; }));
+  ASSERT_TRUE(PumpUntil([] { return Held() == 1; }));
   EXPECT_EQ(DisconnectFromES_Multiple("localhost"), 0);
   Hold(false);
   PumpFor(300);

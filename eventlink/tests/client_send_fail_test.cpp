@@ -145,7 +145,7 @@ int32_t Pending() { return eventlink::ProcessPool().DefaultConnection()->Pending
 int g_stateCalls = 0;
 void CountState() { ++g_stateCalls; }
 
-class SendFailTest : public ::testing::Test {
+class SendFailures : public ::testing::Test {
  protected:
   void TearDown() override {
     DisconnectFromES_Ex();
@@ -164,12 +164,12 @@ class SendFailTest : public ::testing::Test {
     g_stateCalls = 0;
     ConnectToES_Ex("stalled");
     ESStateSubscribe(CountState, true);
-    ASSERT_TRUE(Pump([&] { return SplitPackets(peer_.Received(0)).size() >= 5; }));
+    ASSERT_TRUE(PumpUntil([&] { return SplitPackets(peer_.Received(0)).size() >= 5; }));
   }
   ThreadedPeer peer_;
 };
 
-TEST_F(SendFailTest, BlockingResendWaitsForThePeerAndDeliversEverythingOnceInOrder) {
+TEST_F(SendFailures, BlockingResendWaitsForThePeerAndDeliversEverythingOnceInOrder) {
   Start(0, 100000);
   peer_.SetReading(false);
   peer_.ResumeWhenStalled();
@@ -192,7 +192,7 @@ TEST_F(SendFailTest, BlockingResendWaitsForThePeerAndDeliversEverythingOnceInOrd
   for (int i = 0; i < 20; ++i) SendEventToES_Ex(1, seq++, 0, 5, 0, 0, "after", kJanuary, kJanuary);
   SendDataToEs_Ex(7, seq++, 2, 3, 4, kJanuary, kJanuary, 1.5, 2.5);
 
-  ASSERT_TRUE(Pump([&] { return Pending() == 0 && SequenceOf(peer_.Received(0)).size() >= size_t(seq); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return Pending() == 0 && SequenceOf(peer_.Received(0)).size() >= size_t(seq); }, 10000));
   EXPECT_EQ(peer_.Connections(), 1u) << "a wait that ends in time must not close the connection";
   EXPECT_TRUE(ESClientConnected());
   size_t errors = 0;
@@ -212,9 +212,9 @@ struct CloseCase {
 
 void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
 
-class SendFailCloseTest : public SendFailTest, public ::testing::WithParamInterface<CloseCase> {};
+class SendFailClose : public SendFailures, public ::testing::WithParamInterface<CloseCase> {};
 
-TEST_P(SendFailCloseTest, TooManyFailedSendsCloseAndTheReconnectDeliversEverythingOnce) {
+TEST_P(SendFailClose, TooManyFailedSendsCloseAndTheReconnectDeliversEverythingOnce) {
   Start(GetParam().asyncResend, GetParam().maxSendFails);
   peer_.SetReading(false);
   int seq = 0;
@@ -223,7 +223,7 @@ TEST_P(SendFailCloseTest, TooManyFailedSendsCloseAndTheReconnectDeliversEverythi
   // With the waiting mode the close comes from inside the sending call; otherwise from a
   // resend after the socket said it would block.
   if (ESClientConnected()) {
-    ASSERT_TRUE(Pump([] { return !ESClientConnected(); }, 3000));
+    ASSERT_TRUE(PumpUntil([] { return !ESClientConnected(); }, 3000));
   }
   ASSERT_FALSE(ESClientConnected()) << "the connection stayed open after " << seq << " events";
   EXPECT_GT(Pending(), 0);
@@ -245,7 +245,7 @@ TEST_P(SendFailCloseTest, TooManyFailedSendsCloseAndTheReconnectDeliversEverythi
     }
     return all;
   };
-  ASSERT_TRUE(Pump([&] {
+  ASSERT_TRUE(PumpUntil([&] {
     return peer_.Connections() >= 2 && Pending() == 0 && ESClientConnected() && allEnded() &&
            delivered().size() >= size_t(seq);
   }, 10000));
@@ -266,7 +266,7 @@ TEST_P(SendFailCloseTest, TooManyFailedSendsCloseAndTheReconnectDeliversEverythi
   for (int i = 0; i < seq; ++i) ASSERT_EQ(got[i], i);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SendFailCloseTest,
+INSTANTIATE_TEST_SUITE_P(Modes, SendFailClose,
                          ::testing::Values(CloseCase{"WaitingMode", 0, 5}, CloseCase{"TimerModeNoFailAllowed", 1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the client tests: pumping the test thread's queue, a scripted peer that
-// records what a client sends, packet splitting, and a private registry per test.
+// Shared pieces of the client tests: a scripted peer that records what a client sends, packet
+// splitting, and a private registry per test.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -8,7 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,51 +16,29 @@
 #include <gtest/gtest.h>
 
 #include "EventLink.h"
-#include "client/process_settings.h"
-#include "client/protocol_s50.h"
-#include "client/sockets_pool.h"
+#include "eventlink/client/process_settings.h"
+#include "eventlink/client/protocol_s50.h"
+#include "eventlink/client/sockets_pool.h"
+#include "eventlink/wire/packet_extractor.h"
+#include "eventlink/wire/packets.h"
+#include "eventlink/wire/text_packet.h"
+#include "eventlink/wire/value_packet.h"
 #include "platform/message_queue.h"
 #include "platform/registry.h"
-#include "wire/packet_extractor.h"
-#include "wire/packets.h"
-#include "wire/text_packet.h"
-#include "wire/value_packet.h"
+#include "test_support/pump.h"
+#include "test_support/scoped_registry_folder.h"
 
 namespace clienttest {
 
-// Pumps in short slices, so that conditions changed by other threads are seen promptly, until
-// `done` or `timeoutMs` by the clock (however long `done` itself takes).
-inline bool Pump(const std::function<bool()>& done, int timeoutMs = 3000) {
-  auto& queue = platform::MessageQueue::ForCurrentThread();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done() && std::chrono::steady_clock::now() < deadline) queue.PumpUntil([] { return false; }, 5);
-  return done();
-}
-
-inline void PumpFor(int ms) {
-  platform::MessageQueue::ForCurrentThread().PumpUntil([] { return false; }, ms);
-}
+using test_support::PumpFor;
+using test_support::PumpUntil;
 
 // A private, empty registry folder for the calling test, inside the test program's scratch
-// folder. Each call removes the previous one; the last goes when the program ends.
+// folder. Each call replaces the previous one; the last goes when the program ends.
 inline void FreshRegistry() {
-  struct Folder {
-    std::filesystem::path path;
-    ~Folder() { Remove(); }
-    void Remove() {
-      std::error_code ignored;
-      if (!path.empty()) std::filesystem::remove_all(path, ignored);
-    }
-  };
-  static Folder current;
-  static int serial = 0;
-  current.Remove();
-  const char* scratch = std::getenv("TESSARO_TEST_SCRATCH");
-  const std::filesystem::path base = scratch && *scratch ? scratch : std::filesystem::temp_directory_path();
-  current.path = base / ("eventlink-client-tests-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-  std::filesystem::remove_all(current.path);
-  std::filesystem::create_directories(current.path);
-  setenv("TESSARO_REGISTRY_DIR", current.path.c_str(), 1);
+  static std::optional<test_support::ScopedRegistryFolder> current;
+  current.reset();
+  current.emplace();
 }
 
 inline void WriteEventServerValue(const std::string& name, int32_t value) {

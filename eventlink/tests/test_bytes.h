@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "wire/dyn_array_stream.h"
+#include "eventlink/wire/dyn_array_stream.h"
 
 namespace eventlink::test {
 

@@ -1,4 +1,4 @@
-#include "wire/dyn_array_stream.h"
+#include "eventlink/wire/dyn_array_stream.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,16 +1,17 @@
-#include "wire/event_packet.h"
+#include "eventlink/wire/event_packet.h"
 
 #include <cstring>
 #include <exception>
 #include <string_view>
 
+#include "eventlink/wire/packets.h"
+#include "eventlink/wire/text_conversion.h"
+#include "eventlink/wire/value_packet.h"
+#include "eventlink/wire/variant_codec.h"
+#include "platform/text.h"
 #include "wire/calendar_date.h"
 #include "wire/check_value.h"
-#include "wire/packets.h"
 #include "wire/seven_bit.h"
-#include "wire/text_conversion.h"
-#include "wire/value_packet.h"
-#include "wire/variant_codec.h"
 
 namespace eventlink {
 
@@ -23,12 +24,6 @@ constexpr int32_t kEventFields = 10;
 constexpr size_t kArrayHeader = 13;
 constexpr size_t kFixedBody = 3 * kArrayHeader + 5 + 6 * 5 + 3 * 10 + 3;
 constexpr size_t kCheckBytes = 2;
-
-bool IsAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
 
 uint8_t* PutInt32(uint8_t* p, int32_t value) {
   const auto u = static_cast<uint32_t>(value);
@@ -114,7 +109,7 @@ bool ReadEvent(Reader& in, TEvRecord& event) {
       !in.Integer(event.Key4) || !in.Integer(event.Key5) || !in.Date(event.Time1) ||
       !in.Date(event.Time2) || !in.Date(event.Time3) || !in.String(text))
     return false;
-  if (IsAscii(text)) {
+  if (platform::IsAscii(text)) {
     event.Text.assign(text);
   } else {
     event.Text = WireToUtf8(text);
@@ -160,7 +155,7 @@ TDynArrayStream& DecodeScratch() {
 void AppendEventPacket(const TEvRecord& event, TDynArrayStream& out) {
   std::string_view text = event.Text;
   std::string converted;
-  if (text.size() > kEventTextMax || !IsAscii(text)) {
+  if (text.size() > kEventTextMax || !platform::IsAscii(text)) {
     converted = Utf8ToWire(CutToWireLength(event.Text, kEventTextMax));
     text = converted;
   }

@@ -1,8 +1,8 @@
-#include "wire/event_records.h"
+#include "eventlink/wire/event_records.h"
 
 #include <exception>
 
-#include "wire/text_conversion.h"
+#include "eventlink/wire/text_conversion.h"
 
 namespace eventlink {
 

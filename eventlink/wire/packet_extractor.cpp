@@ -1,7 +1,9 @@
-#include "wire/packet_extractor.h"
+#include "eventlink/wire/packet_extractor.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include "platform/text.h"
 
 namespace eventlink {
 
@@ -10,10 +12,6 @@ constexpr uint8_t kTextStart = '<';
 constexpr uint8_t kTextEnd = '>';
 constexpr uint8_t kValueStart = 0x02;
 constexpr uint8_t kValueEnd = 0x03;
-
-bool IsHexDigit(uint8_t b) {
-  return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'f') || (b >= 'A' && b <= 'F');
-}
 }  // namespace
 
 void TEvPacketExtractor::Append(const void* bytes, size_t count) {
@@ -45,7 +43,7 @@ bool TEvPacketExtractor::NextPacket() {
         packet_.Clear();
         start = i;
       } else {
-        NoteError(1);
+        NoteError(kExtractGarbageSkipped);
       }
       continue;
     }
@@ -55,7 +53,7 @@ bool TEvPacketExtractor::NextPacket() {
     const size_t budget = kMaxPacketBytes - std::min(packet_.Length(), kMaxPacketBytes);
     const size_t stop = std::min(len, start + budget + 1);
     if (text) {
-      while (i < stop && IsHexDigit(data[i])) ++i;
+      while (i < stop && platform::IsHexDigit(static_cast<char>(data[i]))) ++i;
     } else {
       // Eight bytes at a time while all of them have the high bit set.
       while (i + 8 <= stop) {
@@ -68,7 +66,7 @@ bool TEvPacketExtractor::NextPacket() {
     }
     const bool oversized = i - start > budget;
     if (oversized) {
-      NoteError(-static_cast<int32_t>(packet_.Length()));
+      NoteError(ExtractOversizedError(packet_.Length()));
       packet_.Clear();
       state_ = ExtractorState::Searching;
       continue;  // the rest of the long packet is skipped as garbage
@@ -80,7 +78,7 @@ bool TEvPacketExtractor::NextPacket() {
     }
     const uint8_t b = data[i];
     if (b == kTextStart || b == kValueStart) {
-      NoteError(2);
+      NoteError(kExtractPacketCut);
       state_ = ExtractorState::Searching;  // the marker starts the next packet
     } else if (b == (text ? kTextEnd : kValueEnd)) {
       packet_.Append(data + start, i - start);
@@ -90,7 +88,7 @@ bool TEvPacketExtractor::NextPacket() {
       completed = true;
     } else {
       ++i;
-      NoteError(3);
+      NoteError(kExtractInvalidByte);
       state_ = ExtractorState::Searching;
     }
   }

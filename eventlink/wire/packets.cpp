@@ -1,4 +1,4 @@
-#include "wire/packets.h"
+#include "eventlink/wire/packets.h"
 
 #include <exception>
 

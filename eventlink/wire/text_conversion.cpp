@@ -1,20 +1,15 @@
-#include "wire/text_conversion.h"
+#include "eventlink/wire/text_conversion.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/text.h"
 
 namespace eventlink {
 
 namespace {
-
-bool IsAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
 
 // Lookup tables built once from the platform's conversion, so that both agree; every
 // character of Windows-1251 lies below U+2200.
@@ -53,7 +48,7 @@ const Cp1251Tables& Tables() {
 
 // Most texts are plain ASCII, which both encodings share.
 std::string Utf8ToWire(std::string_view utf8) {
-  if (IsAscii(utf8)) return std::string(utf8);
+  if (platform::IsAscii(utf8)) return std::string(utf8);
   const Cp1251Tables& t = Tables();
   std::string out;
   out.reserve(utf8.size());
@@ -89,7 +84,7 @@ std::string Utf8ToWire(std::string_view utf8) {
 }
 
 std::string WireToUtf8(std::string_view bytes) {
-  if (IsAscii(bytes)) return std::string(bytes);
+  if (platform::IsAscii(bytes)) return std::string(bytes);
   const Cp1251Tables& t = Tables();
   std::string out;
   out.reserve(bytes.size() * 2);

@@ -1,17 +1,16 @@
-#include "wire/text_packet.h"
+#include "eventlink/wire/text_packet.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "eventlink/wire/event_records.h"
+#include "eventlink/wire/text_conversion.h"
+#include "platform/text.h"
 #include "wire/check_value.h"
-#include "wire/event_records.h"
-#include "wire/text_conversion.h"
 
 namespace eventlink {
 
 namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 void PutInt32(uint8_t* at, int32_t value) {
   const auto u = static_cast<uint32_t>(value);
@@ -35,13 +34,6 @@ double GetDouble(const uint8_t* at) {
   double value;
   std::memcpy(&value, &u, 8);
   return value;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -108,11 +100,11 @@ std::string BuildTextPacket(const TEvTextRecord& record) {
   packet.reserve(kTextPacketSize);
   packet += '<';
   for (uint8_t b : bytes) {
-    packet += kHexDigits[b >> 4];
-    packet += kHexDigits[b & 0x0F];
+    packet += platform::UpperHexDigit(b >> 4);
+    packet += platform::UpperHexDigit(b);
   }
   const uint16_t crc = Crc16Xmodem(std::string_view(packet).substr(1, 2 * kTextRecordSize));
-  for (int shift = 12; shift >= 0; shift -= 4) packet += kHexDigits[(crc >> shift) & 0x0F];
+  for (int shift = 12; shift >= 0; shift -= 4) packet += platform::UpperHexDigit(crc >> shift);
   packet += '>';
   return packet;
 }
@@ -121,13 +113,13 @@ std::optional<TEvTextRecord> ParseTextPayload(std::string_view digits) {
   if (digits.size() != kTextPacketDigits) return std::nullopt;
   std::array<uint8_t, kTextRecordSize> bytes{};
   for (size_t i = 0; i < kTextRecordSize; ++i) {
-    const int hi = HexValue(digits[2 * i]), lo = HexValue(digits[2 * i + 1]);
+    const int hi = platform::HexDigitValue(digits[2 * i]), lo = platform::HexDigitValue(digits[2 * i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     bytes[i] = static_cast<uint8_t>(hi << 4 | lo);
   }
   unsigned carried = 0;
   for (size_t i = 2 * kTextRecordSize; i < kTextPacketDigits; ++i) {
-    const int v = HexValue(digits[i]);
+    const int v = platform::HexDigitValue(digits[i]);
     if (v < 0) return std::nullopt;
     carried = carried << 4 | unsigned(v);
   }

@@ -1,10 +1,10 @@
-#include "wire/value_packet.h"
+#include "eventlink/wire/value_packet.h"
 
 #include <exception>
 
+#include "eventlink/wire/variant_codec.h"
 #include "wire/check_value.h"
 #include "wire/seven_bit.h"
-#include "wire/variant_codec.h"
 
 namespace eventlink {
 

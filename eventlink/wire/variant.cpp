@@ -1,9 +1,11 @@
-#include "wire/variant.h"
+#include "eventlink/wire/variant.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+
+#include "platform/text.h"
 
 namespace eventlink {
 
@@ -16,14 +18,8 @@ namespace {
                               std::to_string(static_cast<int>(from)) + ") into type (" + to + ")");
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 bool ParseInteger(std::string_view text, int64_t& out) {
-  text = Trim(text);
+  text = platform::TrimBlanks(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -32,7 +28,7 @@ bool ParseInteger(std::string_view text, int64_t& out) {
 
 // Both decimal separators are accepted: texts come from Russian-locale peers as well.
 bool ParseFloat(std::string_view text, double& out) {
-  text = Trim(text);
+  text = platform::TrimBlanks(text);
   std::string copy(text);
   for (char& c : copy)
     if (c == ',') c = '.';
@@ -326,7 +322,7 @@ bool Variant::AsBoolean() const {
       return false;
     case VarType::String:
     case VarType::OleStr: {
-      const std::string_view t = Trim(*string_);
+      const std::string_view t = platform::TrimBlanks(*string_);
       auto equalsNoCase = [&](std::string_view word) {
         if (t.size() != word.size()) return false;
         for (size_t i = 0; i < t.size(); ++i)

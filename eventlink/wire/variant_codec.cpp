@@ -1,11 +1,11 @@
-#include "wire/variant_codec.h"
+#include "eventlink/wire/variant_codec.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "eventlink/wire/text_conversion.h"
 #include "wire/calendar_date.h"
-#include "wire/text_conversion.h"
 
 namespace eventlink {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "client/protocol_s50.h"
+#include "eventlink/client/protocol_s50.h"
 
 namespace {
 

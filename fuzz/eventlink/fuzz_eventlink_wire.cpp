@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "wire/dyn_array_stream.h"
-#include "wire/event_packet.h"
-#include "wire/packet_extractor.h"
-#include "wire/packets.h"
-#include "wire/text_packet.h"
-#include "wire/value_packet.h"
-#include "wire/variant_codec.h"
+#include "eventlink/wire/dyn_array_stream.h"
+#include "eventlink/wire/event_packet.h"
+#include "eventlink/wire/packet_extractor.h"
+#include "eventlink/wire/packets.h"
+#include "eventlink/wire/text_packet.h"
+#include "eventlink/wire/value_packet.h"
+#include "eventlink/wire/variant_codec.h"
 
 namespace {
 

@@ -7,19 +7,14 @@
 #include <cerrno>
 #include <charconv>
 
+#include "platform/text.h"
 #include "registry_case.h"
 
 namespace platform {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 std::string Unquote(std::string_view v) {
-  v = Trim(v);
+  v = TrimBlanks(v);
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
     v = v.substr(1, v.size() - 2);
   }
@@ -50,18 +45,18 @@ IniDocument IniDocument::Parse(std::string_view text) {
     pos = end + 1;
     Line line;
     line.raw = std::string(raw);
-    const std::string_view t = Trim(raw);
+    const std::string_view t = TrimBlanks(raw);
     if (!t.empty() && t.front() == '[') {
       const size_t close = t.find(']');
       if (close != std::string_view::npos) {
         line.kind = Kind::Section;
-        line.name = std::string(Trim(t.substr(1, close - 1)));
+        line.name = std::string(TrimBlanks(t.substr(1, close - 1)));
       }
     } else if (!t.empty() && t.front() != ';' && t.front() != '#') {
       const size_t eq = t.find('=');
-      if (eq != std::string_view::npos && !Trim(t.substr(0, eq)).empty()) {
+      if (eq != std::string_view::npos && !TrimBlanks(t.substr(0, eq)).empty()) {
         line.kind = Kind::Entry;
-        line.name = std::string(Trim(t.substr(0, eq)));
+        line.name = std::string(TrimBlanks(t.substr(0, eq)));
         line.value = Unquote(t.substr(eq + 1));
       }
     }
@@ -81,7 +76,7 @@ std::string IniDocument::Text() const {
 }
 
 int IniDocument::FindSection(std::string_view section) const {
-  const std::string folded = detail::FoldCase(Trim(section));
+  const std::string folded = detail::FoldCase(TrimBlanks(section));
   for (size_t i = 0; i < lines_.size(); ++i) {
     if (lines_[i].kind == Kind::Section && detail::FoldCase(lines_[i].name) == folded) return static_cast<int>(i);
   }
@@ -96,7 +91,7 @@ int IniDocument::SectionEnd(int sectionLine) const {
 
 int IniDocument::FindKey(int sectionLine, std::string_view key) const {
   if (sectionLine < 0) return -1;
-  const std::string folded = detail::FoldCase(Trim(key));
+  const std::string folded = detail::FoldCase(TrimBlanks(key));
   const int end = SectionEnd(sectionLine);
   for (int i = sectionLine + 1; i < end; ++i) {
     if (lines_[i].kind == Kind::Entry && detail::FoldCase(lines_[i].name) == folded) return i;
@@ -117,8 +112,8 @@ std::optional<std::string> IniDocument::Get(std::string_view section, std::strin
 }
 
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
-  section = Trim(section);
-  key = Trim(key);
+  section = TrimBlanks(section);
+  key = TrimBlanks(key);
   // A line break, or a key that looks like a section or comment, would change other entries.
   if (section.empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos) {
     throw EIniFileException("Invalid INI section name '" + std::string(section) + "'");
@@ -142,7 +137,7 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
   }
   entry.raw = entry.name + "=" + entry.value;
   if (s < 0) {
-    if (!lines_.empty() && !Trim(lines_.back().raw).empty()) lines_.push_back(Line{});
+    if (!lines_.empty() && !TrimBlanks(lines_.back().raw).empty()) lines_.push_back(Line{});
     Line head;
     head.kind = Kind::Section;
     head.name = std::string(section);
@@ -260,7 +255,7 @@ std::string IniFile::ReadString(const std::string& section, const std::string& i
 }
 
 std::optional<int32_t> IniFile::ParseInteger(std::string_view text) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
     negative = text.front() == '-';

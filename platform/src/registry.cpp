@@ -4,24 +4,10 @@
 #include <cstring>
 
 #include "registry_case.h"
+#include "registry_path.h"
 
 namespace platform {
 namespace {
-
-std::string NormalizePath(std::string_view path) {
-  std::string out;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('\\', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > start) {
-      if (!out.empty()) out += '\\';
-      out += path.substr(start, end - start);
-    }
-    start = end + 1;
-  }
-  return out;
-}
 
 [[noreturn]] void InvalidType(const std::string& name) {
   throw ERegistryException("Invalid data type for '" + name + "'");
@@ -33,9 +19,27 @@ std::string NormalizePath(std::string_view path) {
   throw ERegistryException("Failed to set data for '" + name + "'");
 }
 
-constexpr uint32_t kRegSz = 1;
-constexpr uint32_t kRegExpandSz = 2;
-constexpr uint32_t kRegDword = 4;
+// Runs a hive update and answers whether it could run. A hive that does not parse is thrown on,
+// so that a damaged file is never mistaken for a missing key; any other registry failure (the
+// folder or the lock refused) reads as "not done", as the family's registry class answers.
+bool TryUpdate(HiveFile& hive, const std::function<bool(RegKey& tree)>& change) {
+  try {
+    hive.Update(change);
+  } catch (const ERegistryParseError&) {
+    throw;
+  } catch (const ERegistryException&) {
+    return false;
+  }
+  return true;
+}
+
+bool CreatePath(HiveFile& hive, const std::string& path) {
+  return TryUpdate(hive, [&](RegKey& tree) {
+    if (tree.Find(path)) return false;
+    tree.Create(path);
+    return true;
+  });
+}
 
 }  // namespace
 
@@ -48,29 +52,15 @@ void Registry::SetRootKey(HKEY root) {
 }
 
 std::string Registry::ResolvePath(const std::string& key) const {
-  if (!open_ || (!key.empty() && key.front() == '\\')) return NormalizePath(key);
-  return NormalizePath(currentPath_ + "\\" + key);
+  if (!open_ || (!key.empty() && key.front() == '\\')) return detail::NormalizeKeyPath(key);
+  return detail::NormalizeKeyPath(currentPath_ + "\\" + key);
 }
 
 bool Registry::OpenKey(const std::string& key, bool canCreate) {
   const std::string path = ResolvePath(key);
   HiveFile hive(root_);
   if (!hive.Writable()) return false;
-  bool exists = hive.Load().Find(path) != nullptr;
-  if (!exists && canCreate) {
-    try {
-      hive.Update([&](RegKey& tree) {
-        if (tree.Find(path)) return false;
-        tree.Create(path);
-        return true;
-      });
-      exists = true;
-    } catch (const ERegistryParseError&) {
-      throw;
-    } catch (const ERegistryException&) {
-      return false;
-    }
-  }
+  const bool exists = hive.Load().Find(path) != nullptr || (canCreate && CreatePath(hive, path));
   if (!exists) return false;
   open_ = true;
   readOnly_ = false;
@@ -100,19 +90,7 @@ bool Registry::KeyExists(const std::string& key) {
 bool Registry::CreateKey(const std::string& key) {
   const std::string path = ResolvePath(key);
   HiveFile hive(root_);
-  if (!hive.Writable()) return false;
-  try {
-    hive.Update([&](RegKey& tree) {
-      if (tree.Find(path)) return false;
-      tree.Create(path);
-      return true;
-    });
-  } catch (const ERegistryParseError&) {
-    throw;
-  } catch (const ERegistryException&) {
-    return false;
-  }
-  return true;
+  return hive.Writable() && CreatePath(hive, path);
 }
 
 bool Registry::DeleteKey(const std::string& key) {
@@ -121,19 +99,11 @@ bool Registry::DeleteKey(const std::string& key) {
   HiveFile hive(root_);
   if (!hive.Writable()) return false;
   bool deleted = false;
-  try {
-    hive.Update([&](RegKey& tree) {
-      const size_t slash = path.rfind('\\');
-      RegKey* parent = slash == std::string::npos ? &tree : tree.Find(path.substr(0, slash));
-      deleted = parent && parent->RemoveSubKey(slash == std::string::npos ? path : path.substr(slash + 1));
-      return deleted;
-    });
-  } catch (const ERegistryParseError&) {
-    throw;
-  } catch (const ERegistryException&) {
-    return false;
-  }
-  return deleted;
+  const bool ran = TryUpdate(hive, [&](RegKey& tree) {
+    deleted = tree.RemovePath(path);
+    return deleted;
+  });
+  return ran && deleted;
 }
 
 bool Registry::HasSubKeys() { return !GetKeyNames().empty(); }
@@ -227,19 +197,16 @@ void Registry::WriteValue(RegValue value) {
   if (!open_ || readOnly_) SetFailed(name);
   HiveFile hive(root_);
   if (!hive.Writable()) SetFailed(name);
-  try {
-    hive.Update([&](RegKey& tree) {
-      RegKey* key = tree.Find(currentPath_);
-      if (!key) SetFailed(name);  // deleted since it was opened
-      if (const RegValue* old = key->FindValue(name); old && old->SameData(value)) return false;
-      key->SetValue(std::move(value));
-      return true;
-    });
-  } catch (const ERegistryParseError&) {
-    throw;
-  } catch (const ERegistryException&) {
-    SetFailed(name);
-  }
+  bool keyFound = true;
+  const bool ran = TryUpdate(hive, [&](RegKey& tree) {
+    RegKey* key = tree.Find(currentPath_);
+    keyFound = key != nullptr;  // false: deleted since it was opened
+    if (!keyFound) return false;
+    if (const RegValue* old = key->FindValue(name); old && old->SameData(value)) return false;
+    key->SetValue(std::move(value));
+    return true;
+  });
+  if (!ran || !keyFound) SetFailed(name);
 }
 
 void Registry::WriteString(const std::string& name, const std::string& value) {
@@ -266,18 +233,12 @@ bool Registry::DeleteValue(const std::string& name) {
   HiveFile hive(root_);
   if (!hive.Writable()) return false;
   bool deleted = false;
-  try {
-    hive.Update([&](RegKey& tree) {
-      RegKey* key = tree.Find(currentPath_);
-      deleted = key && key->RemoveValue(name);
-      return deleted;
-    });
-  } catch (const ERegistryParseError&) {
-    throw;
-  } catch (const ERegistryException&) {
-    return false;
-  }
-  return deleted;
+  const bool ran = TryUpdate(hive, [&](RegKey& tree) {
+    RegKey* key = tree.Find(currentPath_);
+    deleted = key && key->RemoveValue(name);
+    return deleted;
+  });
+  return ran && deleted;
 }
 
 }  // namespace platform

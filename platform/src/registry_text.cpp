@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "registry_case.h"
+#include "registry_path.h"
 
 namespace platform {
 
@@ -11,10 +13,6 @@ using detail::EqualsNoCase;
 using detail::FoldCase;
 
 namespace {
-
-constexpr uint32_t kRegSz = 1;
-constexpr uint32_t kRegBinary = 3;
-constexpr uint32_t kRegDword = 4;
 
 struct RootNames {
   HKEY root;
@@ -26,31 +24,6 @@ constexpr RootNames kRoots[] = {
     {HKEY_CURRENT_USER, "HKEY_CURRENT_USER", "HKCU"},
     {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", "HKLM"},
 };
-
-std::vector<std::string_view> SplitPath(std::string_view path) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('\\', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-std::string_view TrimView(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string CutAtNul(std::string text) {
   const size_t nul = text.find('\0');
@@ -144,7 +117,7 @@ class RegParser {
     std::string_view line;
     bool sawHeader = false;
     while (reader_.Next(line)) {
-      const std::string_view trimmed = TrimView(line);
+      const std::string_view trimmed = TrimBlanks(line);
       if (trimmed.empty()) continue;
       if (!sawHeader) {
         if (trimmed != kRegFileHeader && trimmed != "REGEDIT4") {
@@ -218,9 +191,9 @@ class RegParser {
     } else {
       entry.value.name = ParseQuoted(rest);
     }
-    rest = TrimView(rest);
+    rest = TrimBlanks(rest);
     if (rest.empty() || rest.front() != '=') Fail("expected '=' after the value name");
-    rest = TrimView(rest.substr(1));
+    rest = TrimBlanks(rest.substr(1));
     if (rest == "-") {
       entry.deleteValue = true;
       return entry;
@@ -228,15 +201,15 @@ class RegParser {
     if (!rest.empty() && rest.front() == '"') {
       entry.value.type = kRegSz;
       entry.value.text = CutAtNul(ParseQuoted(rest));
-      if (!TrimView(rest).empty()) Fail("unexpected text after the string");
+      if (!TrimBlanks(rest).empty()) Fail("unexpected text after the string");
       return entry;
     }
     if (rest.substr(0, 6) == "dword:") {
-      const std::string_view digits = TrimView(rest.substr(6));
+      const std::string_view digits = TrimBlanks(rest.substr(6));
       if (digits.empty() || digits.size() > 8) Fail("dword needs 1 to 8 hex digits");
       uint32_t v = 0;
       for (char c : digits) {
-        const int d = HexDigit(c);
+        const int d = HexDigitValue(c);
         if (d < 0) Fail("bad hex digit in dword");
         v = (v << 4) | static_cast<uint32_t>(d);
       }
@@ -252,7 +225,7 @@ class RegParser {
         if (close == std::string_view::npos || close == 1 || close > 9) Fail("bad hex(type)");
         type = 0;
         for (char c : rest.substr(1, close - 1)) {
-          const int d = HexDigit(c);
+          const int d = HexDigitValue(c);
           if (d < 0) Fail("bad hex(type)");
           type = (type << 4) | static_cast<uint32_t>(d);
         }
@@ -269,26 +242,26 @@ class RegParser {
   std::vector<uint8_t> ParseHexList(std::string_view rest) {
     // A long list continues on the next line after a trailing backslash.
     std::string joined;
-    std::string_view chunk = TrimView(rest);
+    std::string_view chunk = TrimBlanks(rest);
     while (!chunk.empty() && chunk.back() == '\\') {
       chunk.remove_suffix(1);
       joined += chunk;
       std::string_view next;
       if (!reader_.Next(next)) Fail("hex list continues past the end of the text");
-      chunk = TrimView(next);
+      chunk = TrimBlanks(next);
     }
     joined += chunk;
     std::vector<uint8_t> bytes;
-    if (TrimView(joined).empty()) return bytes;
+    if (TrimBlanks(joined).empty()) return bytes;
     size_t start = 0;
     while (start <= joined.size()) {
       size_t end = joined.find(',', start);
       if (end == std::string::npos) end = joined.size();
-      const std::string_view token = TrimView(std::string_view(joined).substr(start, end - start));
+      const std::string_view token = TrimBlanks(std::string_view(joined).substr(start, end - start));
       if (token.empty() || token.size() > 2) Fail("a byte of a hex list needs one or two hex digits");
       int v = 0;
       for (char c : token) {
-        const int d = HexDigit(c);
+        const int d = HexDigitValue(c);
         if (d < 0) Fail("bad hex digit");
         v = v * 16 + d;
       }
@@ -345,12 +318,7 @@ bool ParseRootKeyName(std::string_view name, HKEY& root) {
 bool SplitRootedKeyPath(std::string_view path, HKEY& root, std::string& rest) {
   const size_t slash = path.find('\\');
   if (!ParseRootKeyName(path.substr(0, slash), root)) return false;
-  rest.clear();
-  if (slash == std::string_view::npos) return true;
-  for (std::string_view part : SplitPath(path.substr(slash + 1))) {
-    if (!rest.empty()) rest += '\\';
-    rest += part;
-  }
+  rest = slash == std::string_view::npos ? std::string() : detail::NormalizeKeyPath(path.substr(slash + 1));
   return true;
 }
 
@@ -387,7 +355,7 @@ RegValue RegValue::Binary(std::string name, std::vector<uint8_t> data) {
 
 RegDataType RegValue::DataType() const {
   switch (type) {
-    case 0: return RegDataType::None;
+    case kRegNone: return RegDataType::None;
     case kRegSz: return RegDataType::String;
     case kRegBinary: return RegDataType::Binary;
     case kRegDword: return RegDataType::Integer;
@@ -443,7 +411,7 @@ bool RegKey::RemoveSubKey(std::string_view name) {
 
 RegKey* RegKey::Find(std::string_view path) {
   RegKey* key = this;
-  for (std::string_view part : SplitPath(path)) {
+  for (std::string_view part : detail::SplitKeyPath(path)) {
     key = key->FindSubKey(part);
     if (!key) return nullptr;
   }
@@ -454,7 +422,7 @@ const RegKey* RegKey::Find(std::string_view path) const { return const_cast<RegK
 
 RegKey& RegKey::Create(std::string_view path) {
   RegKey* key = this;
-  for (std::string_view part : SplitPath(path)) key = &key->AddSubKey(part);
+  for (std::string_view part : detail::SplitKeyPath(path)) key = &key->AddSubKey(part);
   return *key;
 }
 
@@ -488,6 +456,14 @@ bool RegKey::RemoveValue(std::string_view name) {
   return false;
 }
 
+bool RegKey::RemovePath(std::string_view path) {
+  const std::vector<std::string_view> parts = detail::SplitKeyPath(path);
+  if (parts.empty()) return false;
+  RegKey* parent = this;
+  for (size_t i = 0; parent && i + 1 < parts.size(); ++i) parent = parent->FindSubKey(parts[i]);
+  return parent && parent->RemoveSubKey(parts.back());
+}
+
 bool RegKey::operator==(const RegKey& other) const {
   if (name_ != other.name_ || values_.size() != other.values_.size() ||
       subKeys_.size() != other.subKeys_.size()) {
@@ -512,9 +488,7 @@ void ApplyRegText(const RegText& text, HKEY root, RegKey& tree) {
   for (const RegTextSection& section : text.sections) {
     if (section.root != root) continue;
     if (section.deleteKey) {
-      const size_t slash = section.path.rfind('\\');
-      RegKey* parent = slash == std::string::npos ? &tree : tree.Find(section.path.substr(0, slash));
-      if (parent) parent->RemoveSubKey(slash == std::string::npos ? section.path : section.path.substr(slash + 1));
+      tree.RemovePath(section.path);
       continue;
     }
     RegKey& key = tree.Create(section.path);

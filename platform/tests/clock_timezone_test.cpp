@@ -8,10 +8,14 @@
 #include "platform/codepage.h"
 #include "platform/datetime.h"
 #include "platform/timezone.h"
+#include "test_support/scoped_time_zone.h"
 
 using namespace platform;
 
 namespace {
+
+using test_support::ScopedTimeZone;
+using test_support::UnixTimeOf;
 
 TEST(DateTime, EncodeDecodeRoundTripAndKnownDays) {
   EXPECT_DOUBLE_EQ(EncodeDate(1899, 12, 30), 0.0);
@@ -51,38 +55,10 @@ TEST(Clock, SimulatedClockMovesOnlyItsOffset) {
   EXPECT_FALSE(sim.SetLocalTime(SystemTime{2020, 13, 0, 1, 0, 0, 0, 0}));
 }
 
-class ZoneEnv {
- public:
-  explicit ZoneEnv(const char* tz) {
-    const char* old = getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ZoneEnv() {
-    if (had_) setenv("TZ", old_.c_str(), 1); else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
-
-int64_t UnixOf(int y, int mo, int d, int h) {
-  tm t{};
-  t.tm_year = y - 1900;
-  t.tm_mon = mo - 1;
-  t.tm_mday = d;
-  t.tm_hour = h;
-  return timegm(&t);
-}
-
 TEST(TimeZone, PosixRuleGivesWin32DayInMonthRules) {
-  ZoneEnv zone("MSK-3MSD,M3.5.0/2,M10.5.0/3");
+  ScopedTimeZone zone("MSK-3MSD,M3.5.0/2,M10.5.0/3");
   TimeZoneInformation info;
-  EXPECT_EQ(GetTimeZoneInformationAt(info, UnixOf(2014, 7, 1, 12)), TIME_ZONE_ID_DAYLIGHT);
+  EXPECT_EQ(GetTimeZoneInformationAt(info, UnixTimeOf(2014, 7, 1, 12)), TIME_ZONE_ID_DAYLIGHT);
   EXPECT_EQ(info.Bias, -180);
   EXPECT_EQ(info.DaylightBias, -60);
   EXPECT_EQ(info.DaylightDate.wMonth, 3);
@@ -92,14 +68,14 @@ TEST(TimeZone, PosixRuleGivesWin32DayInMonthRules) {
   EXPECT_EQ(info.StandardDate.wMonth, 10);
   EXPECT_EQ(info.StandardDate.wDay, 5);
   EXPECT_EQ(info.StandardDate.wHour, 3);
-  EXPECT_EQ(GetTimeZoneInformationAt(info, UnixOf(2014, 1, 10, 12)), TIME_ZONE_ID_STANDARD);
+  EXPECT_EQ(GetTimeZoneInformationAt(info, UnixTimeOf(2014, 1, 10, 12)), TIME_ZONE_ID_STANDARD);
 }
 
 TEST(TimeZone, SecondSundayRuleAndZoneWithoutDaylightSaving) {
   {
-    ZoneEnv zone("EST5EDT,M3.2.0,M11.1.0");
+    ScopedTimeZone zone("EST5EDT,M3.2.0,M11.1.0");
     TimeZoneInformation info;
-    GetTimeZoneInformationAt(info, UnixOf(2024, 1, 10, 12));
+    GetTimeZoneInformationAt(info, UnixTimeOf(2024, 1, 10, 12));
     EXPECT_EQ(info.Bias, 300);
     EXPECT_EQ(info.DaylightDate.wDay, 2);
     EXPECT_EQ(info.StandardDate.wMonth, 11);
@@ -107,9 +83,9 @@ TEST(TimeZone, SecondSundayRuleAndZoneWithoutDaylightSaving) {
     EXPECT_EQ(info.StandardDate.wHour, 2);
   }
   {
-    ZoneEnv zone("UTC0");
+    ScopedTimeZone zone("UTC0");
     TimeZoneInformation info;
-    EXPECT_EQ(GetTimeZoneInformationAt(info, UnixOf(2024, 7, 1, 0)), TIME_ZONE_ID_UNKNOWN);
+    EXPECT_EQ(GetTimeZoneInformationAt(info, UnixTimeOf(2024, 7, 1, 0)), TIME_ZONE_ID_UNKNOWN);
     EXPECT_EQ(info.DaylightBias, 0);
     EXPECT_EQ(info.DaylightDate.wMonth, 0);
   }

@@ -2,28 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include "registry_test_support.h"
+#include "test_support/file_text.h"
+#include "test_support/temp_folder.h"
 
 namespace platform {
 namespace {
 
-using testing::ReadFileText;
-using testing::WriteFileText;
+using test_support::ReadFileText;
+using test_support::WriteFileText;
 
-class IniFileTest : public ::testing::Test {
+class IniFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* scratch = std::getenv("TESSARO_TEST_SCRATCH");
-    std::string templ = std::string(scratch && *scratch ? scratch : "/tmp") + "/ini-XXXXXX";
-    dir_ = ::mkdtemp(templ.data());
-    path_ = dir_ + "/Tempora.ini";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string dir_;
-  std::string path_;
+  test_support::TempFolder folder_{"ini"};
+  const std::string& dir_ = folder_.Path();
+  const std::string path_ = folder_.File("Tempora.ini");
 };
 
-TEST_F(IniFileTest, ModuleSettingsRoundTripWithDefaults) {
+TEST_F(IniFiles, ModuleSettingsRoundTripWithDefaults) {
   IniFile ini(path_);
   EXPECT_EQ(ini.ReadString("TimeDrvGnss", "Port", "COM1"), "COM1");  // no file yet
   EXPECT_EQ(ini.ReadInteger("TimeDrvGnss", "BaudRate", 9600), 9600);
@@ -46,7 +41,7 @@ TEST_F(IniFileTest, ModuleSettingsRoundTripWithDefaults) {
   EXPECT_EQ(again.ReadString("МОДУЛЬ", "имя", ""), "Значение с = и ;");
 }
 
-TEST_F(IniFileTest, ReadsIntegersAndBooleansLikeTheRuntime) {
+TEST_F(IniFiles, ReadsIntegersAndBooleansLikeTheRuntime) {
   WriteFileText(path_,
                 "[S]\nDec=42\nNeg=-2147483648\nHex=0x1F\nDollar=$FFFFFFFF\nBig=2147483648\n"
                 "Word=abc\nEmpty=\nSpaced =  7  \nQuoted=\" padded \"\nTwo=2\nTrue=true\n");
@@ -67,7 +62,7 @@ TEST_F(IniFileTest, ReadsIntegersAndBooleansLikeTheRuntime) {
   EXPECT_TRUE(ini.ReadBool("S", "True", true));
 }
 
-TEST_F(IniFileTest, WritesKeepCommentsOtherSectionsAndLineEndings) {
+TEST_F(IniFiles, WritesKeepCommentsOtherSectionsAndLineEndings) {
   WriteFileText(path_,
                 "; shell settings\r\n[Main]\r\nLog=1\r\n\r\n[TimeDrvGnss]\r\n; port of the receiver\r\n"
                 "Port=COM1\r\nPort=COM9\r\n\r\n[Other]\r\nA=1\r\n");
@@ -93,7 +88,7 @@ TEST_F(IniFileTest, WritesKeepCommentsOtherSectionsAndLineEndings) {
   EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Main", "Other"}));
 }
 
-TEST_F(IniFileTest, RefusesTextThatWouldForgeOtherEntries) {
+TEST_F(IniFiles, RefusesTextThatWouldForgeOtherEntries) {
   IniFile ini(path_);
   ini.WriteString("S", "A", "1");
   EXPECT_THROW(ini.WriteString("S", "Port", "COM1\n[Other]\nX=1"), EIniFileException);
@@ -103,7 +98,7 @@ TEST_F(IniFileTest, RefusesTextThatWouldForgeOtherEntries) {
   EXPECT_EQ(ReadFileText(path_), "[S]\nA=1\n");
 }
 
-TEST_F(IniFileTest, UnwritableFolderReportsTheFile) {
+TEST_F(IniFiles, UnwritableFolderReportsTheFile) {
   IniFile ini(dir_ + "/missing-folder/Tempora.ini");
   try {
     ini.WriteBool("S", "K", true);

@@ -4,25 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/message_queue.h"
+#include "test_support/no_new_descriptors.h"
 
 namespace {
 
-// Lets the process make no new descriptor while it lives; those already open keep working.
-class NoNewDescriptors {
- public:
-  NoNewDescriptors() {
-    getrlimit(RLIMIT_NOFILE, &saved_);
-    rlimit none = saved_;
-    none.rlim_cur = 0;
-    active_ = setrlimit(RLIMIT_NOFILE, &none) == 0;
-  }
-  ~NoNewDescriptors() { setrlimit(RLIMIT_NOFILE, &saved_); }
-  bool Active() const { return active_; }
-
- private:
-  rlimit saved_{};
-  bool active_ = false;
-};
+using test_support::NoNewDescriptors;
 
 void Pump(platform::MessageQueue& q, const std::function<bool()>& done) {
   q.PumpUntil(done, 3000);

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/registry.h"
-#include "registry_test_support.h"
+#include "test_support/scoped_registry_folder.h"
 
 namespace platform {
 namespace {
@@ -28,7 +28,7 @@ TEST(RegistrySharedFolder, FilesInAGroupFolderStayGroupWritableWhateverTheUmask)
   const mode_t oldMask = ::umask(022);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing::ScopedRegistryFolder folder;
+    test_support::ScopedRegistryFolder folder;
     ASSERT_EQ(::chmod(folder.Path().c_str(), c.folderMode), 0);
     Registry reg;
     reg.SetRootKey(HKEY_LOCAL_MACHINE);

@@ -11,18 +11,19 @@
 #include <random>
 #include <thread>
 
-#include "registry_test_support.h"
+#include "test_support/file_text.h"
+#include "test_support/scoped_registry_folder.h"
 
 namespace platform {
 namespace {
 
-using testing::ReadFileText;
-using testing::ScopedRegistryFolder;
-using testing::WriteFileText;
+using test_support::ReadFileText;
+using test_support::ScopedRegistryFolder;
+using test_support::WriteFileText;
 
 const std::string kTavorKey = "Software\\Korvex\\Tavor\\";
 
-class RegistryTest : public ::testing::Test {
+class Registries : public ::testing::Test {
  protected:
   ScopedRegistryFolder folder_;
 };
@@ -36,7 +37,7 @@ std::string MessageOf(const std::function<void()>& f) {
   return "<no exception>";
 }
 
-TEST_F(RegistryTest, EveryTypeAndOddStringsSurviveTheFile) {
+TEST_F(Registries, EveryTypeAndOddStringsSurviveTheFile) {
   const std::vector<std::string> strings = {
       "", "plain", "say \"hi\"", "C:\\Logs\\", "\\\\server\\share\\", "ends with \\",
       "\\\"", "Программный модуль Тавор", "two\nlines\r\n", "tab\there", "[not a key]",
@@ -73,7 +74,7 @@ TEST_F(RegistryTest, EveryTypeAndOddStringsSurviveTheFile) {
   EXPECT_EQ(FormatHive(HiveFile(HKEY_LOCAL_MACHINE).Load(), HKEY_LOCAL_MACHINE), text);
 }
 
-TEST_F(RegistryTest, NamesAreCaseInsensitiveButKeepTheirCase) {
+TEST_F(Registries, NamesAreCaseInsensitiveButKeepTheirCase) {
   Registry reg(HKEY_LOCAL_MACHINE);
   ASSERT_TRUE(reg.OpenKey("Software\\Korvex\\Tavor", true));
   reg.WriteInteger("ComNumber", 1);
@@ -90,7 +91,7 @@ TEST_F(RegistryTest, NamesAreCaseInsensitiveButKeepTheirCase) {
   EXPECT_EQ(reg.GetKeyNames(), std::vector<std::string>{"Tavor"});
 }
 
-TEST_F(RegistryTest, WrongTypeAndMissingValuesFailLikeTheFamilyClass) {
+TEST_F(Registries, WrongTypeAndMissingValuesFailLikeTheFamilyClass) {
   Registry reg(HKEY_LOCAL_MACHINE);
   ASSERT_TRUE(reg.OpenKey(kTavorKey, true));
   reg.WriteInteger("ComNumber", 3);
@@ -117,7 +118,7 @@ TEST_F(RegistryTest, WrongTypeAndMissingValuesFailLikeTheFamilyClass) {
   EXPECT_EQ(reg.ReadInteger("Flag"), 0);
 }
 
-TEST_F(RegistryTest, KeysOpenCreateAndDelete) {
+TEST_F(Registries, KeysOpenCreateAndDelete) {
   Registry reg(HKEY_LOCAL_MACHINE);
   EXPECT_FALSE(reg.OpenKey("Software\\Korvex\\EventServer", false));
   EXPECT_FALSE(reg.OpenKeyReadOnly("Software\\Korvex\\EventServer"));
@@ -162,7 +163,7 @@ TEST_F(RegistryTest, KeysOpenCreateAndDelete) {
   EXPECT_FALSE(user.KeyExists("Software\\Korvex"));
 }
 
-TEST_F(RegistryTest, HandEditedFileParsesWithCommentsContinuationsAndOtherTypes) {
+TEST_F(Registries, HandEditedFileParsesWithCommentsContinuationsAndOtherTypes) {
   WriteFileText(folder_.File("HKLM.reg"),
                 "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
                 "\r\n"
@@ -192,7 +193,7 @@ TEST_F(RegistryTest, HandEditedFileParsesWithCommentsContinuationsAndOtherTypes)
   EXPECT_NE(text.find("\"Path\"=hex(2):25,00,41,00,25,00,00,00\n"), std::string::npos);
 }
 
-TEST_F(RegistryTest, SyntaxErrorNamesFileAndLineAndTheFileIsNeverReplaced) {
+TEST_F(Registries, SyntaxErrorNamesFileAndLineAndTheFileIsNeverReplaced) {
   const std::string broken =
       "Windows Registry Editor Version 5.00\n"
       "\n"
@@ -249,7 +250,7 @@ TEST(RegTextParse, BadInputsReportTheirLine) {
   }
 }
 
-TEST_F(RegistryTest, KeyOfAnotherRootInAHiveIsAnError) {
+TEST_F(Registries, KeyOfAnotherRootInAHiveIsAnError) {
   WriteFileText(folder_.File("HKCU.reg"),
                 "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software]\n");
   try {
@@ -281,7 +282,7 @@ int WaitExit(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_F(RegistryTest, TwoProcessesWritingOneHiveLoseNothing) {
+TEST_F(Registries, TwoProcessesWritingOneHiveLoseNothing) {
   constexpr int kWrites = 200;
   auto writer = [](const std::string& prefix) {
     return [prefix] {
@@ -304,7 +305,7 @@ TEST_F(RegistryTest, TwoProcessesWritingOneHiveLoseNothing) {
   }
 }
 
-TEST_F(RegistryTest, KilledWriterLeavesAWholeHive) {
+TEST_F(Registries, KilledWriterLeavesAWholeHive) {
   std::mt19937 rng(std::random_device{}());
   for (int round = 0; round < 3; ++round) {
     // The key and its values exist before the writer starts, so whatever moment the kill
@@ -347,7 +348,7 @@ TEST_F(RegistryTest, KilledWriterLeavesAWholeHive) {
 
 // A write puts a new file in place of the hive (a new inode) and never rewrites the one a
 // reader may hold open: the reader keeps the whole old hive.
-TEST_F(RegistryTest, WriteReplacesTheHiveFileInsteadOfRewritingIt) {
+TEST_F(Registries, WriteReplacesTheHiveFileInsteadOfRewritingIt) {
   Registry reg(HKEY_LOCAL_MACHINE);
   ASSERT_TRUE(reg.OpenKey("Software\\Korvex\\Replace", true));
   reg.WriteString("Value", "old");
@@ -370,7 +371,7 @@ TEST_F(RegistryTest, WriteReplacesTheHiveFileInsteadOfRewritingIt) {
   EXPECT_NE(ReadFileText(hive).find("new"), std::string::npos);
 }
 
-TEST(RegistryFolderTest, DefaultFolderFollowsXdgConfigHome) {
+TEST(RegistryFolder, DefaultFolderFollowsXdgConfigHome) {
   ScopedRegistryFolder scoped;  // restores TESSARO_REGISTRY_DIR afterwards
   ::unsetenv("TESSARO_REGISTRY_DIR");
   const char* oldXdg = std::getenv("XDG_CONFIG_HOME");

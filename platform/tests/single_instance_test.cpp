@@ -18,7 +18,7 @@ int WaitExit(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(SingleInstanceTest, SecondInstanceInTheSameProcessSeesTheFirst) {
+TEST(SingleInstance, SecondInstanceInTheSameProcessSeesTheFirst) {
   const std::string name = UniqueName("Программный модуль Тавор/../x");
   SingleInstance first(name);
   ASSERT_TRUE(first.IsFirst());
@@ -31,7 +31,7 @@ TEST(SingleInstanceTest, SecondInstanceInTheSameProcessSeesTheFirst) {
   EXPECT_TRUE(other.IsFirst());
 }
 
-TEST(SingleInstanceTest, NameIsFreedWhenTheOwnerIsKilled) {
+TEST(SingleInstance, NameIsFreedWhenTheOwnerIsKilled) {
   const std::string name = UniqueName("killed owner");
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
@@ -56,7 +56,7 @@ TEST(SingleInstanceTest, NameIsFreedWhenTheOwnerIsKilled) {
   EXPECT_TRUE(next.IsFirst());  // the stale lock and socket file do not count
 }
 
-TEST(SingleInstanceTest, SecondProcessAsksTheFirstToComeToTheFront) {
+TEST(SingleInstance, SecondProcessAsksTheFirstToComeToTheFront) {
   const std::string name = UniqueName("front");
   SingleInstance first(name);
   ASSERT_TRUE(first.IsFirst());
@@ -77,7 +77,7 @@ TEST(SingleInstanceTest, SecondProcessAsksTheFirstToComeToTheFront) {
   EXPECT_FALSE(first.RequestActivation("show", 100));
 }
 
-TEST(SingleInstanceTest, RequestWithoutAListeningFirstFailsInTime) {
+TEST(SingleInstance, RequestWithoutAListeningFirstFailsInTime) {
   const std::string name = UniqueName("silent");
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <vector>
 
+#include "test_support/temp_folder.h"
+
 namespace platform {
 namespace {
 
@@ -16,13 +18,9 @@ namespace fs = std::filesystem;
 class FakeSystem {
  public:
   FakeSystem() {
-    const char* scratch = std::getenv("TESSARO_TEST_SCRATCH");
-    std::string templ = std::string(scratch && *scratch ? scratch : "/tmp") + "/time-services-XXXXXX";
-    root_ = ::mkdtemp(templ.data());
     fs::create_directories(root_ + "/proc");
     fs::create_directories(root_ + "/run");
   }
-  ~FakeSystem() { fs::remove_all(root_); }
 
   void AddProcess(const std::string& folder, const std::string& comm) {
     fs::create_directories(root_ + "/proc/" + folder);
@@ -35,7 +33,8 @@ class FakeSystem {
   TimeServiceRoots Roots() const { return {root_ + "/proc", root_ + "/run"}; }
 
  private:
-  std::string root_;
+  test_support::TempFolder folder_{"time-services"};
+  const std::string root_ = folder_.Path();
 };
 
 TEST(TimeServiceProbe, NamesTheServiceThatDisciplinesTheClock) {

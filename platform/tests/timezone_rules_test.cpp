@@ -7,38 +7,14 @@
 #include <string>
 
 #include "platform/timezone.h"
+#include "test_support/scoped_time_zone.h"
 
 using namespace platform;
 
 namespace {
 
-class ZoneEnv {
- public:
-  explicit ZoneEnv(const char* tz) {
-    const char* old = getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ZoneEnv() {
-    if (had_) setenv("TZ", old_.c_str(), 1); else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
-
-int64_t UnixOf(int y, int mo, int d, int h) {
-  tm t{};
-  t.tm_year = y - 1900;
-  t.tm_mon = mo - 1;
-  t.tm_mday = d;
-  t.tm_hour = h;
-  return timegm(&t);
-}
+using test_support::ScopedTimeZone;
+using test_support::UnixTimeOf;
 
 struct Rule {
   int month, week, weekday, hour;
@@ -60,25 +36,25 @@ class WinterFlaggedZone : public ::testing::TestWithParam<IrishCase> {};
 // Dublin's tz data flags winter (GMT) as the daylight state with a negative saving; the state
 // with the larger offset (IST, summer) is daylight time all the same.
 TEST_P(WinterFlaggedZone, SummerIsDaylightTimeWithTheLargerOffset) {
-  ZoneEnv zone(GetParam().tz);
+  ScopedTimeZone zone(GetParam().tz);
   TimeZoneInformation info;
-  EXPECT_EQ(GetTimeZoneInformationAt(info, UnixOf(2026, 12, 10, 12)), TIME_ZONE_ID_STANDARD);
+  EXPECT_EQ(GetTimeZoneInformationAt(info, UnixTimeOf(2026, 12, 10, 12)), TIME_ZONE_ID_STANDARD);
   EXPECT_EQ(info.Bias, 0);
   EXPECT_EQ(info.DaylightBias, -60);
   EXPECT_EQ(info.StandardName, "GMT");
   EXPECT_EQ(info.DaylightName, "IST");
   ExpectRule(info.DaylightDate, {3, 5, 0, 1}, "into daylight time");
   ExpectRule(info.StandardDate, {10, 5, 0, 2}, "back to standard time");
-  EXPECT_EQ(GetTimeZoneInformationAt(info, UnixOf(2026, 7, 1, 12)), TIME_ZONE_ID_DAYLIGHT);
+  EXPECT_EQ(GetTimeZoneInformationAt(info, UnixTimeOf(2026, 7, 1, 12)), TIME_ZONE_ID_DAYLIGHT);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dublin, WinterFlaggedZone,
                          ::testing::Values(IrishCase{"Europe/Dublin"}, IrishCase{"IST-1GMT0,M10.5.0,M3.5.0/1"}));
 
 TEST(TimeZoneRules, CasablancaSummerOffsetIsDaylightTime) {
-  ZoneEnv zone("Africa/Casablanca");
+  ScopedTimeZone zone("Africa/Casablanca");
   TimeZoneInformation info;
-  const uint32_t state = GetTimeZoneInformationAt(info, UnixOf(2026, 7, 1, 12));
+  const uint32_t state = GetTimeZoneInformationAt(info, UnixTimeOf(2026, 7, 1, 12));
   if (state == TIME_ZONE_ID_UNKNOWN) GTEST_SKIP() << "this tz data has no saving for Casablanca in 2026";
   EXPECT_EQ(state, TIME_ZONE_ID_DAYLIGHT);
   EXPECT_EQ(info.Bias, 0);
@@ -95,9 +71,9 @@ class MidnightSwitch : public ::testing::TestWithParam<MidnightCase> {};
 // A switch on Saturday at 24:00 stays "Saturday 24:00": as "Sunday 00:00" it would fall a week
 // early in years whose month starts on a Sunday. A true Sunday-midnight rule stays as it is.
 TEST_P(MidnightSwitch, KeepsTheWeekdayTheZoneUses) {
-  ZoneEnv zone(GetParam().tz);
+  ScopedTimeZone zone(GetParam().tz);
   TimeZoneInformation info;
-  ASSERT_NE(GetTimeZoneInformationAt(info, UnixOf(2026, 6, 1, 12)), TIME_ZONE_ID_UNKNOWN);
+  ASSERT_NE(GetTimeZoneInformationAt(info, UnixTimeOf(2026, 6, 1, 12)), TIME_ZONE_ID_UNKNOWN);
   ExpectRule(info.DaylightDate, GetParam().daylight, "into daylight time");
   ExpectRule(info.StandardDate, GetParam().standard, "back to standard time");
 }

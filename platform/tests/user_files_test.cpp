@@ -6,20 +6,16 @@
 
 #include <filesystem>
 
+#include "test_support/temp_folder.h"
+
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-class UserFilesTest : public ::testing::Test {
+class UserFileFolders : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* scratch = std::getenv("TESSARO_TEST_SCRATCH");
-    std::string templ = std::string(scratch && *scratch ? scratch : "/tmp") + "/user-files-XXXXXX";
-    root_ = ::mkdtemp(templ.data());
-    fs::create_directories(root_ + "/program");
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { fs::create_directories(root_ + "/program"); }
 
   UserFileEnvironment Environment(bool programWritable, std::string xdgConfig, std::string xdgState) const {
     UserFileEnvironment env;
@@ -30,10 +26,11 @@ class UserFilesTest : public ::testing::Test {
     return env;
   }
 
-  std::string root_;
+  test_support::TempFolder folder_{"user-files"};
+  const std::string root_ = folder_.Path();
 };
 
-TEST_F(UserFilesTest, AWritableProgramFolderKeepsSettingsAndLogs) {
+TEST_F(UserFileFolders, AWritableProgramFolderKeepsSettingsAndLogs) {
   const std::string program = root_ + "/program";
   const UserFileEnvironment env = Environment(true, root_ + "/xdg-config", root_ + "/xdg-state");
   EXPECT_EQ(SettingsFolder(program, env), program);
@@ -41,7 +38,7 @@ TEST_F(UserFilesTest, AWritableProgramFolderKeepsSettingsAndLogs) {
   EXPECT_FALSE(fs::exists(root_ + "/xdg-config")) << "nothing is created when the program folder is used";
 }
 
-TEST_F(UserFilesTest, AReadOnlyProgramFolderSendsThemToTheUsersFolders) {
+TEST_F(UserFileFolders, AReadOnlyProgramFolderSendsThemToTheUsersFolders) {
   struct Case {
     const char* what;
     std::string xdgConfig, xdgState;
@@ -72,7 +69,7 @@ TEST(UserFiles, ProgramFolderIsTheFolderOfTheRunningFile) {
                              "/proc/self/exe"));
 }
 
-TEST_F(UserFilesTest, ThePermissionsOfTheRealFolderDecide) {
+TEST_F(UserFileFolders, ThePermissionsOfTheRealFolderDecide) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write any folder; the package test runs this as another user";
   const std::string program = root_ + "/program";
   UserFileEnvironment env = UserFileEnvironment::Current();

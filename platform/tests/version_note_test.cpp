@@ -4,14 +4,15 @@
 
 #include <cstring>
 
-#include "registry_test_support.h"
+#include "test_support/file_text.h"
+#include "test_support/temp_folder.h"
 
 TESSARO_VERSION_NOTE_COMPANY("Tessaro test", "1.2.30.400", "Проверка платформы", "© 2024 Korvex", "Korvex");
 
 namespace platform {
 namespace {
 
-TEST(VersionNoteTest, ProgramReadsItsOwnNote) {
+TEST(VersionNote, ProgramReadsItsOwnNote) {
   std::string error;
   const auto note = OwnVersionNote(&error);
   ASSERT_TRUE(note) << error;
@@ -25,11 +26,10 @@ TEST(VersionNoteTest, ProgramReadsItsOwnNote) {
   EXPECT_EQ(note->FileVersionNumbers, (std::array<uint16_t, 4>{1, 2, 30, 400}));
 }
 
-TEST(VersionNoteTest, OtherFilesFailCleanly) {
-  const char* scratch = std::getenv("TESSARO_TEST_SCRATCH");
-  std::string templ = std::string(scratch && *scratch ? scratch : "/tmp") + "/note-XXXXXX";
-  const std::string dir = ::mkdtemp(templ.data());
-  const std::string self = testing::ReadFileText("/proc/self/exe");
+TEST(VersionNote, OtherFilesFailCleanly) {
+  const test_support::TempFolder folder("note");
+  const std::string& dir = folder.Path();
+  const std::string self = test_support::ReadFileText("/proc/self/exe");
   ASSERT_GT(self.size(), 64u);
 
   auto damaged = [&](size_t offset, const std::string& bytes) {
@@ -53,7 +53,7 @@ TEST(VersionNoteTest, OtherFilesFailCleanly) {
   };
   for (const Case& c : cases) {
     const std::string path = dir + "/" + c.name;
-    testing::WriteFileText(path, c.content);
+    test_support::WriteFileText(path, c.content);
     std::string error;
     EXPECT_FALSE(ReadVersionNote(path, &error)) << c.name;
     EXPECT_FALSE(error.empty()) << c.name;
@@ -62,11 +62,10 @@ TEST(VersionNoteTest, OtherFilesFailCleanly) {
   EXPECT_FALSE(ReadVersionNote(dir + "/missing", &error));
   EXPECT_NE(error.find("cannot open"), std::string::npos);
 
-  testing::WriteFileText(dir + "/copy", self);
+  test_support::WriteFileText(dir + "/copy", self);
   const auto copy = ReadVersionNote(dir + "/copy", &error);
   ASSERT_TRUE(copy) << error;
   EXPECT_EQ(copy->ProductName, "Tessaro test");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

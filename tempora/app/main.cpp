@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "dll_utils.h"
-#include "main_icon.h"
-#include "main_mdi.h"
-#include "module_discovery.h"
+#include "tempora/dll_utils.h"
+#include "tempora/main_icon.h"
+#include "tempora/main_mdi.h"
+#include "tempora/module_discovery.h"
 #include "platform/message_queue.h"
 #include "platform/termination_signal.h"
 #include "platform/version_note.h"

@@ -1,4 +1,4 @@
-#include "main_icon.h"
+#include "tempora/main_icon.h"
 
 #include <QPainter>
 #include <QPixmap>

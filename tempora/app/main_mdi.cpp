@@ -1,4 +1,4 @@
-#include "main_mdi.h"
+#include "tempora/main_mdi.h"
 
 #include <dlfcn.h>
 
@@ -19,16 +19,17 @@
 
 #include "EventLink.h"
 #include "TesTools.h"
-#include "exception_log_line.h"
-#include "main_icon.h"
-#include "module_discovery.h"
 #include "platform/clock.h"
 #include "platform/exception_handler.h"
 #include "platform/user_files.h"
 #include "platform_qt/desktop_work_area.h"
-#include "tile_layout.h"
+#include "shell_application.h"
+#include "tempora/command_line.h"
+#include "tempora/exception_log_line.h"
+#include "tempora/main_icon.h"
+#include "tempora/module_discovery.h"
+#include "tempora/tile_layout.h"
 #include "window_input_block.h"
-#include "command_line.h"
 
 namespace tempora {
 namespace {
@@ -57,7 +58,7 @@ void KeepToolTip(QToolBar* bar, QAction* action) {
 
 }  // namespace
 
-TMainForm::TMainForm(TMainFormSetup setup) : setup_(std::move(setup)), host_(registry_, *this) {
+TMainForm::TMainForm(TMainFormSetup setup) : setup_(std::move(setup)), host_(Libraries_, *this) {
   if (!setup_.CreateWorkArea) setup_.CreateWorkArea = [](QWidget* bar) { return platform_qt::CreateDesktopWorkArea(bar); };
   if (!setup_.DisconnectEventServer) setup_.DisconnectEventServer = [] { DisconnectFromES_Ex(); };
   if (!setup_.Closed) setup_.Closed = [] { QCoreApplication::quit(); };
@@ -88,7 +89,7 @@ TMainForm::TMainForm(TMainFormSetup setup) : setup_(std::move(setup)), host_(reg
   workArea_ = setup_.CreateWorkArea(this);
   appBar_ = std::make_unique<TAppBarState>(*workArea_);
 
-  host_.DisplayMode = 0;
+  host_.DisplayMode = kDisplayModeNormal;
   ApplyCommandLine();
   setWindowTitle(QString::fromUtf8(kCaption));
   // Without a window manager nobody maximises the window, so its normal size is the screen.
@@ -102,7 +103,7 @@ TMainForm::TMainForm(TMainFormSetup setup) : setup_(std::move(setup)), host_(reg
 void TMainForm::LoadModules() {
   if (modulesLoaded_ || !setup_.Cache) return;
   modulesLoaded_ = true;
-  tempora::LoadModules(FindModuleFiles(setup_.ProgramFolder), *setup_.Cache, &host_, application_.get(), registry_,
+  tempora::LoadModules(FindModuleFiles(setup_.ProgramFolder), *setup_.Cache, &host_, application_.get(), Libraries_,
                        *this);
 }
 
@@ -153,14 +154,14 @@ void TMainForm::CreateMenus() {
 }
 
 void TMainForm::CreateTray() {
-  PopupMenu1 = new QMenu(this);
-  connect(PopupMenu1->addAction(QString::fromUtf8("Скрыть")), &QAction::triggered, this, Guarded([this] { N2Click(); }));
-  connect(PopupMenu1->addAction(QString::fromUtf8("Показать")), &QAction::triggered, this, Guarded([this] { N3Click(); }));
-  PopupMenu1->addSeparator();
-  connect(PopupMenu1->addAction(QString::fromUtf8("Выход")), &QAction::triggered, this, Guarded([this] { N4Click(); }));
-  RxTrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
-  RxTrayIcon1->setToolTip(QString::fromUtf8(kCaption));
-  RxTrayIcon1->setContextMenu(PopupMenu1);
+  PopupMenu1_ = new QMenu(this);
+  connect(PopupMenu1_->addAction(QString::fromUtf8("Скрыть")), &QAction::triggered, this, Guarded([this] { N2Click(); }));
+  connect(PopupMenu1_->addAction(QString::fromUtf8("Показать")), &QAction::triggered, this, Guarded([this] { N3Click(); }));
+  PopupMenu1_->addSeparator();
+  connect(PopupMenu1_->addAction(QString::fromUtf8("Выход")), &QAction::triggered, this, Guarded([this] { N4Click(); }));
+  RxTrayIcon1_ = new QSystemTrayIcon(windowIcon(), this);
+  RxTrayIcon1_->setToolTip(QString::fromUtf8(kCaption));
+  RxTrayIcon1_->setContextMenu(PopupMenu1_);
 }
 
 void TMainForm::ApplyCommandLine() {
@@ -175,7 +176,7 @@ std::vector<QWidget*> TMainForm::Bars() const { return {menuBar(), windowsBar_, 
 
 void TMainForm::StartTimerTimer() {
   StartTimer_->stop();
-  if (host_.DisplayMode == 1) ApplyAppBarLayout();
+  if (host_.DisplayMode == kDisplayModeAppBar) ApplyAppBarLayout();
 }
 
 void TMainForm::ApplyAppBarLayout() {
@@ -192,7 +193,7 @@ void TMainForm::ApplyAppBarLayout() {
   setMinimumSize(0, 0);
   setGeometry(bar.left, bar.top, bar.width, bar.height);
   show();
-  RxTrayIcon1->show();
+  RxTrayIcon1_->show();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -200,7 +201,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  if (registry_.CloseStep() == TCloseStep::AskAgain) {
+  if (Libraries_.CloseStep() == TCloseStep::AskAgain) {
     event->ignore();
     CloseTimer_->start();
     return;
@@ -217,10 +218,10 @@ void TMainForm::CloseTimerTimer() {
 
 void TMainForm::FinishClose() {
   closeFinished_ = true;
-  registry_.Libraries.clear();
+  Libraries_.Libraries.clear();
   setup_.DisconnectEventServer();
   appBar_->GiveBack();
-  RxTrayIcon1->hide();
+  RxTrayIcon1_->hide();
   platform::SetExceptionHandler(nullptr);
   Log_.reset();
 }
@@ -242,7 +243,7 @@ void TMainForm::mwCascadeClick() { mdiArea_->cascadeSubWindows(); }
 void TMainForm::mwTitleClick() { TileSubWindows(true); }
 void TMainForm::mwGorizClick() { TileSubWindows(false); }
 void TMainForm::dxBarButton8Click() { mdiArea_->activateNextSubWindow(); }
-void TMainForm::dxBarButton1Click() { registry_.CloseAll(); }
+void TMainForm::dxBarButton1Click() { Libraries_.CloseAll(); }
 
 void TMainForm::btn1Click() { ShowAbout(dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD), this); }
 
@@ -254,12 +255,12 @@ void TMainForm::N2Click() {
 void TMainForm::N3Click() {
   show();
   // Taking the strip again while it is still ours would shrink the desktop once more.
-  if (host_.DisplayMode == 1 && !appBar_->StripReserved()) ApplyAppBarLayout();
+  if (host_.DisplayMode == kDisplayModeAppBar && !appBar_->StripReserved()) ApplyAppBarLayout();
 }
 
 void TMainForm::N4Click() { close(); }
 
-void TMainForm::ButtonClick(int32_t tag) { registry_.ButtonClick(tag); }
+void TMainForm::ButtonClick(int32_t tag) { Libraries_.ButtonClick(tag); }
 
 // Not setEnabled: that would disable every window parented to this one as well (module
 // dialogs, the tray menu), where only the main window itself is meant to take no input.

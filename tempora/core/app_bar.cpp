@@ -1,4 +1,4 @@
-#include "app_bar.h"
+#include "tempora/app_bar.h"
 
 namespace tempora {
 

@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "tempora/command_line.h"
 
 #include <QString>
 
@@ -8,7 +8,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   TCommandLine result;
   if (arguments.empty()) return result;
   const QString first = QString::fromUtf8(arguments.front()).toUpper();
-  if (first.startsWith(QLatin1String("-BAR"))) result.DisplayMode = 1;
+  if (first.startsWith(QLatin1String("-BAR"))) result.DisplayMode = kDisplayModeAppBar;
   result.HideTools = first.contains(QLatin1String("NOTOOLS"));
   result.HideMenu = first.contains(QLatin1String("NOMENU"));
   result.NoBorder = first.contains(QLatin1String("NOBORDER"));

@@ -1,4 +1,4 @@
-#include "dll_utils.h"
+#include "tempora/dll_utils.h"
 
 #include <dlfcn.h>
 

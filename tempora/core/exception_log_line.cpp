@@ -1,4 +1,4 @@
-#include "exception_log_line.h"
+#include "tempora/exception_log_line.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "library_registry.h"
+#include "tempora/library_registry.h"
 
 #include <QIcon>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "loger.h"
+#include "tempora/loger.h"
 
 #include <sys/stat.h>
 

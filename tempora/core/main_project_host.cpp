@@ -1,4 +1,4 @@
-#include "main_project_host.h"
+#include "tempora/main_project_host.h"
 
 namespace tempora {
 

@@ -1,4 +1,4 @@
-#include "module_discovery.h"
+#include "tempora/module_discovery.h"
 
 #include <QString>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "tile_layout.h"
+#include "tempora/tile_layout.h"
 
 namespace tempora {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app_bar.h"
-#include "tile_layout.h"
+#include "tempora/app_bar.h"
+#include "tempora/tile_layout.h"
 
 namespace {
 

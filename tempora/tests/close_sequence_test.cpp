@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "library_registry.h"
-#include "module_discovery.h"
-#include "test_support.h"
+#include "tempora/library_registry.h"
+#include "tempora/module_discovery.h"
+#include "shell_test_helpers.h"
 
 namespace {
 

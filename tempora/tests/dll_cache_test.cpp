@@ -6,9 +6,10 @@
 #include <map>
 
 #include "contract/module_contract.h"
-#include "dll_utils.h"
-#include "module_discovery.h"
-#include "test_support.h"
+#include "tempora/dll_utils.h"
+#include "tempora/module_discovery.h"
+#include "shell_test_helpers.h"
+#include "test_support/temp_folder.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ TEST(LibraryCache, RealModulesByPathText) {
 }
 
 TEST(ModuleDiscovery, FindsModuleFilesInAnyCaseSortedWithoutCase) {
-  const auto folder = tempora_test::ScratchFolder("discovery");
+  const test_support::TempFolder scratch("discovery");
+  const auto folder = std::filesystem::path(scratch.Path());
   for (const char* name : {"TimeDrvB.so", "timedrva.so", "TIMEDRVC.SO", "TimeDrv.so", "Other.so", "TimeDrvX.so.txt",
                            "TimeDrvY.dll"}) {
     std::ofstream(folder / name) << "x";
@@ -102,7 +104,8 @@ TEST(ModuleDiscovery, FindsModuleFilesInAnyCaseSortedWithoutCase) {
 // Loading a FIFO would block in open() for good; links count by what they point to.
 TEST(ModuleDiscovery, KeepsOnlyRegularFilesAndLinksToThem) {
   namespace fs = std::filesystem;
-  const auto folder = tempora_test::ScratchFolder("discovery-kinds");
+  const test_support::TempFolder scratch("discovery-kinds");
+  const auto folder = std::filesystem::path(scratch.Path());
   std::ofstream(folder / "TimeDrvReal.so") << "x";
   ASSERT_EQ(::mkfifo((folder / "TimeDrvFifo.so").c_str(), 0644), 0);
   fs::create_symlink(folder / "TimeDrvReal.so", folder / "TimeDrvLink.so");

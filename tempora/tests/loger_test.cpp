@@ -5,9 +5,10 @@
 
 #include <fstream>
 
-#include "exception_log_line.h"
-#include "loger.h"
-#include "test_support.h"
+#include "tempora/exception_log_line.h"
+#include "tempora/loger.h"
+#include "shell_test_helpers.h"
+#include "test_support/temp_folder.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ void WriteNumberedLines(const std::filesystem::path& file, int count) {
 }
 
 TEST(Loger, CreatesTheFileAndAppendsOneLinePerEntry) {
-  const auto file = tempora_test::ScratchFolder("log-new") / "Tempora.log";
+  const test_support::TempFolder scratch("log-new");
+  const auto file = std::filesystem::path(scratch.Path()) / "Tempora.log";
   tempora::TLoger log(file.string());
   EXPECT_TRUE(log.FileEnabled());
   EXPECT_TRUE(std::filesystem::exists(file));
@@ -35,7 +37,8 @@ TEST(Loger, CreatesTheFileAndAppendsOneLinePerEntry) {
 }
 
 TEST(Loger, TrimsALongFileByFiftyLinesPerEntry) {
-  const auto file = tempora_test::ScratchFolder("log-long") / "Tempora.log";
+  const test_support::TempFolder scratch("log-long");
+  const auto file = std::filesystem::path(scratch.Path()) / "Tempora.log";
   WriteNumberedLines(file, 300);
   tempora::TLoger log(file.string());
   EXPECT_EQ(log.Lines().size(), 300u);
@@ -62,7 +65,8 @@ TEST(Loger, AFileThatCannotBeOpenedDisablesTheLog) {
   tempora::TLoger("").WriteLog("nothing", 1);
 
   // A folder where the file should be, and a folder that does not exist.
-  const auto folder = tempora_test::ScratchFolder("log-blocked");
+  const test_support::TempFolder scratch("log-blocked");
+  const auto folder = std::filesystem::path(scratch.Path());
   std::filesystem::create_directory(folder / "Tempora.log");
   tempora::TLoger blocked((folder / "Tempora.log").string());
   EXPECT_FALSE(blocked.FileEnabled());
@@ -77,7 +81,9 @@ TEST(Loger, AFileThatCannotBeOpenedDisablesTheLog) {
 }
 
 TEST(Loger, AReadOnlyFileIsNeverWritten) {
-  const auto file = tempora_test::ScratchFolder("log-readonly") / "Tempora.log";
+  const test_support::TempFolder scratch("log-readonly");
+  ASSERT_EQ(::chmod(scratch.Path().c_str(), 0755), 0);  // the ordinary user below must reach the file
+  const auto file = std::filesystem::path(scratch.Path()) / "Tempora.log";
   WriteNumberedLines(file, 3);
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
   const auto readOnlyLogStaysDisabled = [&] {

@@ -15,10 +15,11 @@
 #include <QToolBar>
 #include <fstream>
 
-#include "main_mdi.h"
+#include "tempora/main_mdi.h"
 #include "platform/version_note.h"
 #include "platform_qt/guarded_application.h"
-#include "test_support.h"
+#include "shell_test_helpers.h"
+#include "test_support/temp_folder.h"
 
 TESSARO_VERSION_NOTE_COMPANY("TemporaTest", "2.3.4.5", "Проверка оболочки", "© Korvex", "Korvex");
 
@@ -72,7 +73,8 @@ class Window : public ::testing::Test {
  protected:
   void Start(const std::string& name, const std::vector<std::string>& modules, std::vector<std::string> args = {}) {
     App();
-    folder = tempora_test::ScratchFolder("window-" + name);
+    scratch_.emplace("window-" + name);
+    folder = scratch_->Path();
     for (const auto& module : modules) {
       std::filesystem::create_symlink(tempora_test::PluginPath(module), folder / (module + ".so"));
     }
@@ -96,6 +98,7 @@ class Window : public ::testing::Test {
 
   tempora::DlopenLoader loader;
   tempora::TDLLCache cache{loader};
+  std::optional<test_support::TempFolder> scratch_;
   std::filesystem::path folder;
   platform::RecordingWorkArea* desktop = nullptr;
   int disconnects = 0;

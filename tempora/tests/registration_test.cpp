@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "main_project_host.h"
-#include "module_discovery.h"
-#include "test_support.h"
+#include "tempora/main_project_host.h"
+#include "tempora/module_discovery.h"
+#include "shell_test_helpers.h"
+#include "test_support/temp_folder.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ TEST_F(Shell, AModuleThatThrowsEndsTheLoading) {
 }
 
 TEST_F(Shell, SkipsFilesThatAreNoModules) {
-  const auto folder = tempora_test::ScratchFolder("not-modules");
+  const test_support::TempFolder scratch("not-modules");
+  const auto folder = std::filesystem::path(scratch.Path());
   const std::string broken = (folder / "TimeDrvBroken.so").string();
   FILE* f = std::fopen(broken.c_str(), "w");
   std::fputs("not a library", f);

@@ -16,7 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "test_support.h"
+#include "shell_test_helpers.h"
+#include "test_support/temp_folder.h"
 
 extern char** environ;
 
@@ -52,7 +53,8 @@ bool HasLine(const fs::path& file, const std::string& line) {
 class ShellProgram : public ::testing::Test {
  protected:
   void Prepare(const std::string& name, const std::vector<std::string>& modules) {
-    folder_ = tempora_test::ScratchFolder("program-" + name);
+    scratch_.emplace("program-" + name);
+    folder_ = scratch_->Path();
     report_ = folder_ / "report.txt";
     fs::copy_file(EnvOr("TEMPORA_PROGRAM", ""), folder_ / "tempora");
     for (const auto& module : modules) fs::copy_file(tempora_test::PluginPath(module), folder_ / (module + ".so"));
@@ -108,6 +110,7 @@ class ShellProgram : public ::testing::Test {
     }
   }
 
+  std::optional<test_support::TempFolder> scratch_;
   fs::path folder_;
   fs::path report_;
   pid_t pid_ = -1;

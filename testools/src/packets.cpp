@@ -6,31 +6,20 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/text.h"
 #include "testools/routes.h"
 
 namespace testools {
 
-namespace {
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
-
 int UsedLength(const TPacket& packet) { return std::clamp(packet.Len, 0, kPacketDataSize); }
 
 std::string PacketToString(const TPacket& packet) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string text;
   const int len = UsedLength(packet);
   text.reserve(static_cast<size_t>(len) * 3);
   for (int i = 0; i < len; ++i) {
-    text += kHex[packet.Data[i] >> 4];
-    text += kHex[packet.Data[i] & 0x0F];
+    text += platform::UpperHexDigit(packet.Data[i] >> 4);
+    text += platform::UpperHexDigit(packet.Data[i]);
     text += '_';
   }
   return text;
@@ -40,15 +29,15 @@ void StringToPacket(const std::string& text, TPacket& packet) {
   // Digits beyond the 512 that fill the data area are ignored.
   std::string digits;
   for (char c : text) {
-    if (HexDigitValue(c) >= 0 && digits.size() < 2 * kPacketDataSize) digits += c;
+    if (platform::HexDigitValue(c) >= 0 && digits.size() < 2 * kPacketDataSize) digits += c;
   }
   packet.Len = static_cast<int32_t>((digits.size() + 1) / 2);
   for (int i = 0; i < packet.Len; ++i) {
     const size_t first = static_cast<size_t>(2 * i);
     if (first + 1 < digits.size()) {
-      packet.Data[i] = static_cast<uint8_t>(HexDigitValue(digits[first]) * 16 + HexDigitValue(digits[first + 1]));
+      packet.Data[i] = static_cast<uint8_t>(platform::HexDigitValue(digits[first]) * 16 + platform::HexDigitValue(digits[first + 1]));
     } else {
-      packet.Data[i] = static_cast<uint8_t>(HexDigitValue(digits[first]));
+      packet.Data[i] = static_cast<uint8_t>(platform::HexDigitValue(digits[first]));
     }
   }
 }

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "eventlink/wire/packets.h"
 #include "server_client.h"
-#include "wire/packets.h"
 
 namespace esserver {
 
@@ -289,7 +289,7 @@ void TEsServer::Notice(const std::string& line) {
   if (noticeHook_) noticeHook_(line);
 }
 
-void TEsServer::Log(const ReceivedPacket& packet) {
+void TEsServer::Log(const LoggedPacket& packet) {
   if (options_.log == LogMode::None || !options_.logStream) return;
   std::fputs(FormatPacketLine(packet, options_.log).c_str(), options_.logStream);
   std::fflush(options_.logStream);

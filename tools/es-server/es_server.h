@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "eventlink/wire/dyn_array_stream.h"
+#include "eventlink/wire/event_records.h"
+#include "eventlink/wire/variant.h"
 #include "packet_log.h"
 #include "platform/message_queue.h"
 #include "server_limits.h"
-#include "wire/dyn_array_stream.h"
-#include "wire/event_records.h"
-#include "wire/variant.h"
 
 namespace esserver {
 
@@ -74,7 +74,7 @@ class TEsServer {
   // Buffer memory held for the connected clients' packets, in and out (server's thread only).
   size_t ClientBufferBytes() const;
   // Called for every packet received (on the server's thread).
-  void SetPacketHook(std::function<void(const ReceivedPacket&)> hook) { hook_ = std::move(hook); }
+  void SetPacketHook(std::function<void(const LoggedPacket&)> hook) { hook_ = std::move(hook); }
   // Called with every notice line (refusals, drops), as well as writing it to noticeStream.
   void SetNoticeHook(std::function<void(const std::string&)> hook) { noticeHook_ = std::move(hook); }
   // Sends a value packet to every client (tests, demos).
@@ -105,7 +105,7 @@ class TEsServer {
   void SendTo(Client& client, const eventlink::Variant& packet);
   void SendBytes(Client& client, const eventlink::TDynArrayStream& bytes);
   void FlushClient(Client& client);
-  void Log(const ReceivedPacket& packet);
+  void Log(const LoggedPacket& packet);
   void Notice(const std::string& line);
 
   ServerOptions options_;
@@ -132,7 +132,7 @@ class TEsServer {
   Counters stats_;
   std::vector<eventlink::TEvRecord> events_;  // the events of the packet in hand
   eventlink::TDynArrayStream routed_;         // one routed packet, built once for all targets
-  std::function<void(const ReceivedPacket&)> hook_;
+  std::function<void(const LoggedPacket&)> hook_;
   std::function<void(const std::string&)> noticeHook_;
 };
 

@@ -75,7 +75,7 @@ std::string VariantToJson(const Variant& value) {
   return out.str();
 }
 
-std::string FormatPacketLine(const ReceivedPacket& packet, LogMode mode) {
+std::string FormatPacketLine(const LoggedPacket& packet, LogMode mode) {
   if (mode == LogMode::None) return {};
   std::ostringstream line;
   if (mode == LogMode::Json) {

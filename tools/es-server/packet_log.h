@@ -3,15 +3,16 @@
 #include <cstdint>
 #include <string>
 
-#include "wire/text_packet.h"
-#include "wire/variant.h"
+#include "eventlink/wire/text_packet.h"
+#include "eventlink/wire/variant.h"
 
 namespace esserver {
 
 enum class LogMode { None, Text, Json };
 
-// One packet as the server received it, for logs and tests.
-struct ReceivedPacket {
+// One packet as the server received it, for the log, the packet hook and tests (the client
+// side sorts its received packets into eventlink::ReceivedPacket).
+struct LoggedPacket {
   int client = 0;
   bool text = false;                    // text framing
   eventlink::TEvTextRecord textRecord;  // text framing
@@ -23,6 +24,6 @@ struct ReceivedPacket {
 // Renders a value as JSON (arrays as lists, dates as day counts, non-finite numbers as null).
 std::string VariantToJson(const eventlink::Variant& value);
 // The log line of one packet, newline included; empty for LogMode::None.
-std::string FormatPacketLine(const ReceivedPacket& packet, LogMode mode);
+std::string FormatPacketLine(const LoggedPacket& packet, LogMode mode);
 
 }  // namespace esserver

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "es_server.h"
-#include "filters/data_filter_storage.h"
-#include "filters/ev_filters.h"
-#include "wire/packet_extractor.h"
+#include "eventlink/filters/data_filter_storage.h"
+#include "eventlink/filters/ev_filters.h"
+#include "eventlink/wire/packet_extractor.h"
 
 namespace esserver {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "wire/packet_extractor.h"
+#include "eventlink/wire/packet_extractor.h"
 
 namespace esserver {
 

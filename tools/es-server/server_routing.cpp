@@ -2,12 +2,12 @@
 // and data items to the clients that asked for them.
 #include <sys/socket.h>
 
+#include "eventlink/wire/event_packet.h"
+#include "eventlink/wire/packets.h"
+#include "eventlink/wire/text_packet.h"
+#include "eventlink/wire/value_packet.h"
 #include "server_client.h"
 #include "subscription_keys.h"
-#include "wire/event_packet.h"
-#include "wire/packets.h"
-#include "wire/text_packet.h"
-#include "wire/value_packet.h"
 
 namespace esserver {
 
@@ -30,7 +30,7 @@ void TEsServer::HandlePacket(Client& client, bool text, const eventlink::TDynArr
       for (const auto& event : events_) RouteEvent(client.id, event);
       return;
     }
-    ReceivedPacket packet;
+    LoggedPacket packet;
     packet.client = client.id;
     packet.text = text;
     if (observed) packet.raw.assign(payload.View());

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "wire/variant.h"
+#include "eventlink/wire/variant.h"
 
 namespace esserver {
 

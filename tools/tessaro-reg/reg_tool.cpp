@@ -133,9 +133,7 @@ void Delete(const std::vector<std::string>& args) {
       RegKey* k = tree.Find(key.path);
       found = k && k->RemoveValue(ValueNameArg(args[2]));
     } else {
-      const size_t slash = key.path.rfind('\\');
-      RegKey* parent = slash == std::string::npos ? &tree : tree.Find(key.path.substr(0, slash));
-      found = parent && parent->RemoveSubKey(slash == std::string::npos ? key.path : key.path.substr(slash + 1));
+      found = tree.RemovePath(key.path);
     }
     return found;
   });

@@ -1,4 +1,4 @@
-#include "comm/comm_event_thread.h"
+#include "comm_event_thread.h"
 
 #include <cerrno>
 #include <poll.h>

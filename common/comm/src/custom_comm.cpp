@@ -7,6 +7,7 @@
 
 #include "comm/comm.h"
 #include "comm/port_name.h"
+#include "comm_event_thread.h"
 
 namespace comm {
 
@@ -42,6 +43,8 @@ TCustomComm::TCustomComm(TCommProfile profile, SerialDeviceFactory deviceFactory
 }
 
 TCustomComm::~TCustomComm() { Close(); }
+
+bool TCustomComm::DeviceLost() const { return eventThread_ && eventThread_->DeviceLost(); }
 
 std::unique_ptr<SerialDevice> TCustomComm::OpenDevice(const std::string& name, int& error) {
   auto device = deviceFactory_();

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "comm/comm.h"
-#include "test_support.h"
+#include "serial_fakes.h"
+#include "test_support/pump.h"
 
 using namespace comm;
 using comm_test::FakeLine;
-using comm_test::PumpUntil;
+using test_support::PumpFor;
+using test_support::PumpUntil;
 
 namespace {
 
@@ -128,7 +130,7 @@ TEST(CommFakeDevice, UnmonitoredEventsAreNotReported) {
   f.line->Toggle(TIOCM_CTS);
   f.line->Feed("1");
   ASSERT_TRUE(PumpUntil([&] { return rx == 1; }));
-  PumpUntil([] { return false; }, 50);
+  PumpFor(50);
   EXPECT_EQ(cts, 0);
 }
 
@@ -238,7 +240,7 @@ TEST(CommFakeDevice, AVanishedDeviceStopsTheEventThread) {
   f.port.Open();
   f.line->Feed("ab");
   f.line->Unplug();
-  for (int i = 0; i < 200 && !f.port.DeviceLost(); ++i) PumpUntil([] { return false; }, 10);
+  for (int i = 0; i < 200 && !f.port.DeviceLost(); ++i) PumpFor(10);
   EXPECT_TRUE(f.port.DeviceLost());
   EXPECT_EQ(calls, 1);  // what it left behind is still reported, once
   char buf[4];

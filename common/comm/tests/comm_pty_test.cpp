@@ -11,11 +11,15 @@
 #include "comm/comm.h"
 #include "comm/port_name.h"
 #include "platform/registry.h"
-#include "test_support.h"
+#include "serial_fakes.h"
+#include "test_support/pump.h"
+#include "test_support/scoped_registry_folder.h"
+#include "test_support/temp_folder.h"
 
 using namespace comm;
 using comm_test::Pty;
-using comm_test::PumpUntil;
+using test_support::PumpFor;
+using test_support::PumpUntil;
 
 namespace {
 
@@ -145,7 +149,7 @@ TEST(CommPty, UnreadInputIsReportedOnceAndNewInputAgainWithTheWholeCount) {
   pty.Send("abc");
   ASSERT_TRUE(PumpUntil([&] { return !counts.empty() && counts.back() == 3; }));
   const size_t calls = counts.size();
-  PumpUntil([] { return false; }, 100);
+  PumpFor(100);
   EXPECT_EQ(counts.size(), calls);  // left unread: no event storm
   pty.Send("de");
   ASSERT_TRUE(PumpUntil([&] { return counts.back() == 5; }));
@@ -155,7 +159,7 @@ TEST(CommPty, UnreadInputIsReportedOnceAndNewInputAgainWithTheWholeCount) {
 }
 
 TEST(CommPty, OpenThroughTheRegistryComMapping) {
-  comm_test::ScopedRegistryDir registry;
+  test_support::ScopedRegistryFolder registry;
   Pty pty;
   MapComPort("COM7", pty.slavePath);
   TComm port;
@@ -172,7 +176,7 @@ TEST(CommPty, OpenThroughTheRegistryComMapping) {
 }
 
 TEST(CommPty, GnssProfileTriesItsNamesInOrder) {
-  comm_test::ScopedRegistryDir registry;
+  test_support::ScopedRegistryFolder registry;
   Pty pty;
   MapComPort("COM3", "/nonexistent/tty-for-com3");
   MapComPort("COM4", pty.slavePath);
@@ -195,8 +199,8 @@ TEST(CommPty, GnssProfileTriesItsNamesInOrder) {
 }
 
 TEST(CommPty, NonTtysAreRefusedAndLeaveThePortClosed) {
-  const std::string file = std::string(std::getenv("TESSARO_TEST_SCRATCH") ? std::getenv("TESSARO_TEST_SCRATCH") : "/tmp") +
-                           "/comm-not-a-device";
+  const test_support::TempFolder folder("comm");
+  const std::string file = folder.File("not-a-device");
   std::ofstream(file) << "plain file";
   TComm device;
   device.SetDeviceName(file);
@@ -289,7 +293,7 @@ TEST(CommPty, CloseWhileAHandOverWaitsForTheOwnerAbandonsIt) {
   // The event thread's hand-over is queued and waits for the owner, who does not pump.
   ASSERT_TRUE(OwnerQueueHasWork());
   ExpectCloseFreesTheDeviceAtOnce(port, pty.slavePath);
-  PumpUntil([] { return false; }, 50);
+  PumpFor(50);
   EXPECT_EQ(calls, 0);  // the abandoned hand-over never runs
   port.Open();
   EXPECT_TRUE(port.IsOpen());
@@ -337,7 +341,7 @@ TEST(CommPty, UnpluggedDeviceStopsEventsAndFailsReadAndWrite) {
   port.OnRxChar = [&](TCustomComm*, int32_t) { ++calls; };
   port.Open();
   pty.CloseMaster();
-  for (int i = 0; i < 200 && !port.DeviceLost(); ++i) PumpUntil([] { return false; }, 10);
+  for (int i = 0; i < 200 && !port.DeviceLost(); ++i) PumpFor(10);
   ASSERT_TRUE(port.DeviceLost());
   EXPECT_TRUE(port.IsOpen());
   char buf[4];

@@ -2,12 +2,12 @@
 
 #include "comm/port_name.h"
 #include "platform/registry.h"
-#include "test_support.h"
+#include "test_support/scoped_registry_folder.h"
 
 using namespace comm;
 
 TEST(PortName, ResolvesPathsComNamesAndBareDeviceNames) {
-  comm_test::ScopedRegistryDir registry;
+  test_support::ScopedRegistryFolder registry;
   EXPECT_EQ(ResolvePortName("/dev/pts/7"), "/dev/pts/7");
   EXPECT_EQ(ResolvePortName("COM1"), "/dev/ttyS0");
   EXPECT_EQ(ResolvePortName("com12"), "/dev/ttyS11");

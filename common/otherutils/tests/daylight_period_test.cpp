@@ -61,9 +61,9 @@ std::string CaseName(const ::testing::TestParamInfo<PeriodCase>& info) {
   return kMonths[c.month - 1] + TwoDigits(c.day) + "_" + TwoDigits(c.h) + TwoDigits(c.m) + TwoDigits(c.s);
 }
 
-class DaylightPeriodTest : public ::testing::TestWithParam<PeriodCase> {};
+class DaylightPeriodCases : public ::testing::TestWithParam<PeriodCase> {};
 
-TEST_P(DaylightPeriodTest, Classifies2014) {
+TEST_P(DaylightPeriodCases, Classifies2014) {
   const auto rules = BuildDaylightRules(EuropeanZone(), kAfter2015);
   const auto& c = GetParam();
   const auto x = EncodeDateTime(2014, c.month, c.day, c.h, c.m, c.s, 0);
@@ -71,7 +71,7 @@ TEST_P(DaylightPeriodTest, Classifies2014) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Edges, DaylightPeriodTest,
+    Edges, DaylightPeriodCases,
     ::testing::Values(PeriodCase{1, 15, 12, 0, 0, kStandardTime}, PeriodCase{3, 30, 2, 0, 0, kStandardTime},
                       PeriodCase{3, 30, 2, 30, 0, kTransitionHour}, PeriodCase{3, 30, 3, 0, 0, kTransitionHour},
                       PeriodCase{3, 30, 3, 0, 1, kDaylightTime}, PeriodCase{7, 1, 12, 0, 0, kDaylightTime},

@@ -7,44 +7,20 @@
 
 #include "otherutils/daylight_period.h"
 #include "platform/datetime.h"
+#include "test_support/scoped_time_zone.h"
 
 using namespace otherutils;
 using platform::EncodeDateTime;
 
 namespace {
 
-class ZoneEnv {
- public:
-  explicit ZoneEnv(const char* tz) {
-    const char* old = getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ZoneEnv() {
-    if (had_) setenv("TZ", old_.c_str(), 1); else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
-
-int64_t UnixOf(int y, int mo, int d) {
-  tm t{};
-  t.tm_year = y - 1900;
-  t.tm_mon = mo - 1;
-  t.tm_mday = d;
-  t.tm_hour = 12;
-  return timegm(&t);
-}
+using test_support::ScopedTimeZone;
+using test_support::UnixTimeOf;
 
 TDaylightRules RulesOf(const char* tz, int year) {
-  ZoneEnv zone(tz);
+  ScopedTimeZone zone(tz);
   platform::TimeZoneInformation info;
-  platform::GetTimeZoneInformationAt(info, UnixOf(year, 6, 1));
+  platform::GetTimeZoneInformationAt(info, UnixTimeOf(year, 6, 1, 12));
   return BuildDaylightRules(info, EncodeDateTime(year, 6, 1, 12, 0, 0, 0));
 }
 

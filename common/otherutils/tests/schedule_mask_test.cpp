@@ -36,9 +36,9 @@ std::string CaseName(const ::testing::TestParamInfo<ScheduleCase>& info) {
   return name + "_from_" + ClockText(info.param.baseH, info.param.baseM, info.param.baseS, "");
 }
 
-class ScheduleMaskTest : public ::testing::TestWithParam<ScheduleCase> {};
+class ScheduleMaskCases : public ::testing::TestWithParam<ScheduleCase> {};
 
-TEST_P(ScheduleMaskTest, NextMoment) {
+TEST_P(ScheduleMaskCases, NextMoment) {
   const ScheduleCase& c = GetParam();
   const auto base = EncodeDateTime(2024, 5, 17, c.baseH, c.baseM, c.baseS, 250);
   const auto expected = EncodeDateTime(2024, 5, 17 + c.dayOffset, c.h, c.m, c.s, 250);
@@ -48,7 +48,7 @@ TEST_P(ScheduleMaskTest, NextMoment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Masks, ScheduleMaskTest,
+    Masks, ScheduleMaskCases,
     ::testing::Values(ScheduleCase{"**:15:00", 10, 10, 0, 0, 10, 15, 0},
                       ScheduleCase{"**:15:00", 10, 20, 30, 0, 11, 15, 0},
                       ScheduleCase{"**:15:00", 10, 15, 0, 0, 10, 15, 0},

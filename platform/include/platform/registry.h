@@ -49,19 +49,26 @@ class ERegistryParseError : public ERegistryException {
   int line_;
 };
 
+// Value type numbers, as the .reg format writes them in "hex(N):".
+inline constexpr uint32_t kRegNone = 0;
+inline constexpr uint32_t kRegSz = 1;
+inline constexpr uint32_t kRegExpandSz = 2;
+inline constexpr uint32_t kRegBinary = 3;
+inline constexpr uint32_t kRegDword = 4;
+
 enum class RegDataType : uint32_t {
   Unknown = 0xFFFFFFFFu,
-  None = 0,      // REG_NONE
-  String = 1,    // REG_SZ
-  Binary = 3,    // REG_BINARY
-  Integer = 4,   // REG_DWORD
+  None = kRegNone,
+  String = kRegSz,
+  Binary = kRegBinary,
+  Integer = kRegDword,
 };
 
 // One typed value. Types other than the three we write (REG_EXPAND_SZ, REG_MULTI_SZ, ...) are
 // kept as raw bytes with their type number so that an imported hive round-trips unchanged.
 struct RegValue {
   std::string name;                 // empty: the key's default value ("@")
-  uint32_t type = 1;                // REG_SZ, REG_DWORD, REG_BINARY or any other type number
+  uint32_t type = kRegSz;           // kRegSz, kRegDword, kRegBinary or any other type number
   std::string text;                 // REG_SZ
   uint32_t dword = 0;               // REG_DWORD
   std::vector<uint8_t> bytes;       // everything else
@@ -86,6 +93,9 @@ class RegKey {
   const RegKey* FindSubKey(std::string_view name) const;
   RegKey& AddSubKey(std::string_view name);  // the existing one when present
   bool RemoveSubKey(std::string_view name);
+  // Removes the key at `path` below this one, with everything under it; false when there is
+  // none (an empty path names this key itself, which cannot remove itself).
+  bool RemovePath(std::string_view path);
   const std::vector<std::unique_ptr<RegKey>>& SubKeys() const { return subKeys_; }
 
   // Walks a relative path of backslash-separated names (empty segments are skipped).

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "eventlink/wire/text_packet.h"
 #include "server_test_support.h"
-#include "wire/text_packet.h"
 
 using namespace estest;
 using eventlink::Variant;

@@ -13,21 +13,16 @@
 #include <gtest/gtest.h>
 
 #include "es_server.h"
+#include "eventlink/wire/packet_extractor.h"
+#include "eventlink/wire/packets.h"
+#include "eventlink/wire/value_packet.h"
 #include "platform/message_queue.h"
-#include "wire/packet_extractor.h"
-#include "wire/packets.h"
-#include "wire/value_packet.h"
+#include "test_support/pump.h"
 
 namespace estest {
 
-// Pumps the test thread's queue in short slices until `done` or the timeout.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-  auto& queue = platform::MessageQueue::ForCurrentThread();
-  for (int waited = 0; !done() && waited < timeoutMs; waited += 5) queue.PumpUntil([] { return false; }, 5);
-  return done();
-}
-
-inline void PumpFor(int ms) { platform::MessageQueue::ForCurrentThread().PumpUntil([] { return false; }, ms); }
+using test_support::PumpFor;
+using test_support::PumpUntil;
 
 inline std::string ValueBytes(const eventlink::Variant& v) { return std::string(eventlink::BuildValuePacket(v).View()); }
 

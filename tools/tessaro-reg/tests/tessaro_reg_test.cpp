@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "test_support/file_text.h"
+#include "test_support/temp_folder.h"
 
 #ifndef TESSARO_REG_BINARY
 #error TESSARO_REG_BINARY must name the tool
@@ -14,12 +16,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_support::ReadFileText;
 
 std::string Quote(const std::string& arg) {
   std::string q = "'";
@@ -39,16 +36,12 @@ struct Result {
   std::string err;
 };
 
-class TessaroRegTest : public ::testing::Test {
+class RegTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* scratch = std::getenv("TESSARO_TEST_SCRATCH");
-    std::string templ = std::string(scratch && *scratch ? scratch : "/tmp") + "/tessaro-reg-XXXXXX";
-    dir_ = ::mkdtemp(templ.data());
     std::filesystem::create_directory(dir_ + "/a");
     std::filesystem::create_directory(dir_ + "/b");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // Runs the tool with the registry folder `folder` (under the test's folder).
   Result Run(const std::vector<std::string>& args, const std::string& folder = "a", const std::string& input = "") {
@@ -57,13 +50,14 @@ class TessaroRegTest : public ::testing::Test {
     for (const auto& a : args) cmd += " " + Quote(a);
     cmd += " <" + Quote(dir_ + "/stdin") + " >" + Quote(dir_ + "/stdout") + " 2>" + Quote(dir_ + "/stderr");
     const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir_ + "/stdout"), ReadFile(dir_ + "/stderr")};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileText(dir_ + "/stdout"), ReadFileText(dir_ + "/stderr")};
   }
 
-  std::string dir_;
+  test_support::TempFolder folder_{"tessaro-reg"};
+  const std::string& dir_ = folder_.Path();
 };
 
-TEST_F(TessaroRegTest, SetThenGetEveryKind) {
+TEST_F(RegTool, SetThenGetEveryKind) {
   const std::string key = "HKEY_LOCAL_MACHINE\\Software\\Korvex\\Tavor";
   EXPECT_EQ(Run({"set", key, "ComNumber", "dword:3"}).code, 0);
   EXPECT_EQ(Run({"get", key, "ComNumber"}).out, "3\n");
@@ -82,10 +76,10 @@ TEST_F(TessaroRegTest, SetThenGetEveryKind) {
   }
   EXPECT_EQ(Run({"set", "HKCR\\CLSID\\X", "@", "default"}).code, 0);
   EXPECT_EQ(Run({"get", "HKCR\\CLSID\\X", "@"}).out, "default\n");
-  EXPECT_NE(ReadFile(dir_ + "/a/HKLM.reg").find("\"ComNumber\"=dword:00000003"), std::string::npos);
+  EXPECT_NE(ReadFileText(dir_ + "/a/HKLM.reg").find("\"ComNumber\"=dword:00000003"), std::string::npos);
 }
 
-TEST_F(TessaroRegTest, ExitCodesAndMessages) {
+TEST_F(RegTool, ExitCodesAndMessages) {
   ASSERT_EQ(Run({"set", "HKLM\\Software\\Korvex", "A", "x"}).code, 0);
   struct Case {
     std::vector<std::string> args;
@@ -117,7 +111,7 @@ TEST_F(TessaroRegTest, ExitCodesAndMessages) {
   EXPECT_EQ(Run({"get", "HKLM\\Software\\Korvex", "A"}).out, "x\n");  // nothing above wrote
 }
 
-TEST_F(TessaroRegTest, ListDeleteAndBrokenHive) {
+TEST_F(RegTool, ListDeleteAndBrokenHive) {
   Run({"set", "HKLM\\Software\\Korvex\\EventServer", "ServerIP", "127.0.0.1"});
   Run({"set", "HKLM\\Software\\Korvex\\EventServer", "ServerPort", "dword:2024"});
   Run({"set", "HKLM\\Software\\Korvex\\EventServer\\Sub", "X", "1"});
@@ -135,10 +129,10 @@ TEST_F(TessaroRegTest, ListDeleteAndBrokenHive) {
   const Result r = Run({"set", "HKLM\\A", "Y", "1"});
   EXPECT_EQ(r.code, 3);
   EXPECT_NE(r.err.find("HKLM.reg:4:"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadFile(dir_ + "/a/HKLM.reg"), broken);
+  EXPECT_EQ(ReadFileText(dir_ + "/a/HKLM.reg"), broken);
 }
 
-TEST_F(TessaroRegTest, ExportImportExportIsIdentical) {
+TEST_F(RegTool, ExportImportExportIsIdentical) {
   Run({"set", "HKLM\\Software\\Korvex\\Tavor", "ComNumber", "dword:3"});
   Run({"set", "HKLM\\Software\\Korvex\\Tavor", "Password", "481526"});
   Run({"set", "HKLM\\Software\\Korvex\\Tavor", "LogFolder", "C:\\Logs\\"});
@@ -168,7 +162,7 @@ TEST_F(TessaroRegTest, ExportImportExportIsIdentical) {
             "[HKEY_CURRENT_USER\\Software\\Korvex\\Layouts]\n\"frmTavor\"=\"Maximized\"\n\"Имя\"=\"Значение\"\n\n");
 }
 
-TEST_F(TessaroRegTest, ImportDeletesKeysAndValuesAndRejectsBrokenInput) {
+TEST_F(RegTool, ImportDeletesKeysAndValuesAndRejectsBrokenInput) {
   Run({"set", "HKLM\\Software\\A", "Keep", "1"});
   Run({"set", "HKLM\\Software\\A", "Drop", "1"});
   Run({"set", "HKLM\\Software\\B\\C", "X", "1"});
@@ -180,12 +174,12 @@ TEST_F(TessaroRegTest, ImportDeletesKeysAndValuesAndRejectsBrokenInput) {
   EXPECT_EQ(Run({"list", "HKLM\\Software"}).out, "[A]\n");
   EXPECT_EQ(Run({"list", "HKLM\\Software\\A"}).out, "\"Keep\"=\"1\"\n\"New\"=dword:00000007\n");
 
-  const std::string before = ReadFile(dir_ + "/a/HKLM.reg");
+  const std::string before = ReadFileText(dir_ + "/a/HKLM.reg");
   const Result r = Run({"import", "-"}, "a",
                        "Windows Registry Editor Version 5.00\n[HKLM\\Software\\A]\n\"Keep\"=\"2\"\n\"Bad\"=hex:1,\n");
   EXPECT_EQ(r.code, 3);
   EXPECT_NE(r.err.find("<stdin>:4:"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadFile(dir_ + "/a/HKLM.reg"), before);  // nothing applied
+  EXPECT_EQ(ReadFileText(dir_ + "/a/HKLM.reg"), before);  // nothing applied
 }
 
 }  // namespace

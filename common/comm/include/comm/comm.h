@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "comm/comm_error.h"
-#include "comm/comm_event_thread.h"
 #include "comm/comm_objs.h"
 #include "comm/comm_types.h"
 #include "comm/dcb.h"
@@ -19,6 +18,8 @@
 namespace comm {
 
 class TCustomComm;
+class TCommEventThread;  // private to the component
+struct RxTracker;
 
 using TNotifyEvent = std::function<void(TCustomComm* Sender)>;
 using TCommRxCharEvent = std::function<void(TCustomComm* Sender, int32_t Count)>;
@@ -114,7 +115,7 @@ class TCustomComm {
   const TDcb& Dcb() const { return dcb_; }
   bool RtsState() const { return rtsState_; }
   // The device went away while open (the event thread has stopped delivering).
-  bool DeviceLost() const { return eventThread_ && eventThread_->DeviceLost(); }
+  bool DeviceLost() const;
   // Longest wait for the event thread in Close.
   uint32_t CloseWaitMs() const { return profile_ == TCommProfile::GnssModule ? 5000 : 10000; }
 

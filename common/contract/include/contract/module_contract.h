@@ -50,7 +50,11 @@ constexpr TGUID IID_IMainProjectForm = {0xFAF40267, 0xCC87, 0x49EE, {0x98, 0x44,
 
 // GetHostValue codes.
 constexpr int32_t kHostValueIniPath = 0;     // Value: const char*, the settings file path
-constexpr int32_t kHostValueDisplayMode = 2;  // Value: int32_t*, 0 normal, 1 app-bar
+constexpr int32_t kHostValueDisplayMode = 2;  // Value: int32_t*, one of the display modes below
+
+// The shell's display modes: a normal window, or an app-bar docked to a screen edge ("-BAR").
+constexpr int32_t kDisplayModeNormal = 0;
+constexpr int32_t kDisplayModeAppBar = 1;
 
 // HostCommand codes.
 constexpr int32_t kHostCommandDisable = 0;

@@ -1,0 +1,86 @@
+#include "platform/seven_bit.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "word-wise coding assumes little-endian");
+
+constexpr size_t kGroupBytes = 7;
+constexpr uint64_t kSevenBytes = 0x00FFFFFFFFFFFFFFull;
+constexpr uint64_t kLowBitsOfSeven = 0x0001010101010101ull;
+constexpr uint64_t kHighBitsOfSeven = 0x0080808080808080ull;
+constexpr uint64_t kDataBitsOfSeven = 0x007F7F7F7F7F7F7Full;
+
+// Bit k*8 of the argument (the high bit of byte k, shifted down) goes to bit 62 - k of the
+// product; no two partial products share a bit, so nothing carries into bits 56..62.
+constexpr uint64_t kGatherHighBits = (1ull << 62) | (1ull << 53) | (1ull << 44) | (1ull << 35) |
+                                     (1ull << 26) | (1ull << 17) | (1ull << 8);
+
+// For every flag byte, the high bits it gives back to the seven data bytes of its group.
+constexpr std::array<uint64_t, 128> MakeSpreadTable() {
+  std::array<uint64_t, 128> table{};
+  for (unsigned flags = 0; flags < 128; ++flags)
+    for (unsigned k = 0; k < kGroupBytes; ++k)
+      if (flags & (1u << (6 - k))) table[flags] |= 0x80ull << (8 * k);
+  return table;
+}
+constexpr auto kSpreadHighBits = MakeSpreadTable();
+
+}  // namespace
+
+void SevenBitEncode(const uint8_t* bytes, size_t count, uint8_t* out) {
+  size_t start = 0;
+  // Whole groups; eight bytes are loaded (one too many, masked off) while they are there.
+  for (; start + 8 <= count; start += kGroupBytes, out += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + start, 8);
+    word &= kSevenBytes;
+    const uint64_t highBits = (word >> 7) & kLowBitsOfSeven;
+    const uint64_t encoded = word | kHighBitsOfSeven;
+    std::memcpy(out, &encoded, kGroupBytes);
+    out[7] = static_cast<uint8_t>(0x80 | (((highBits * kGatherHighBits) >> 56) & 0x7F));
+  }
+  while (start < count) {
+    const size_t n = std::min(kGroupBytes, count - start);
+    unsigned flags = 0x80;
+    for (size_t k = 0; k < n; ++k) {
+      const uint8_t b = bytes[start + k];
+      out[k] = b | 0x80;
+      flags |= unsigned(b >> 7) << (6 - k);
+    }
+    out[n] = static_cast<uint8_t>(flags);
+    start += n;
+    out += n + 1;
+  }
+}
+
+void SevenBitDecode(const uint8_t* bytes, size_t count, uint8_t* out, SevenBitDecoding rule) {
+  const bool fromFlag = rule == SevenBitDecoding::kFromFlag;
+  size_t start = 0;
+  // Each group is read whole before its bytes are written, and written no further on than it
+  // was read, so `out` may be `bytes`.
+  for (; start + 8 <= count; start += 8, out += kGroupBytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes + start, 8);
+    const uint64_t spread = kSpreadHighBits[bytes[start + 7] & 0x7F];
+    const uint64_t decoded = fromFlag ? (word & kDataBitsOfSeven) | spread : word & (kDataBitsOfSeven | spread);
+    std::memcpy(out, &decoded, kGroupBytes);
+  }
+  const size_t tail = count - start;
+  if (tail > 1) {
+    const unsigned flags = bytes[start + tail - 1];
+    for (size_t k = 0; k + 1 < tail; ++k) {
+      const unsigned highBit = ((flags >> (6 - k)) & 1) << 7;
+      const uint8_t b = bytes[start + k];
+      out[k] = static_cast<uint8_t>(fromFlag ? (b & 0x7F) | highBit : b & (0x7F | highBit));
+    }
+  }
+}
+
+}  // namespace platform
