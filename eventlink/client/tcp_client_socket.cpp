@@ -286,14 +286,15 @@ void TTCPClientSocket::PushGathered() {
   }
 }
 
+// Both retries hold the bytes back, like a gathered flush, once the server has closed.
 void TTCPClientSocket::OnResendTimer() {
   ResendTimerId_ = 0;
-  Flush();
+  FlushGathered();
 }
 
 void TTCPClientSocket::OnWritable() {
   Socket_.WantWritable(false);
-  Flush();
+  FlushGathered();
 }
 
 // --- sending ---
