@@ -386,7 +386,7 @@ TEST_F(ClientConnection, PartlySentPacketGoesOutWholeAfterTheReconnectAnnounce) 
 TEST_F(ClientConnection, GatheredEventsWaitForTheNextConnectionWhenThePeerClosesBehindUnreadBytes) {
   ConnectAndAnnounce();
   EvSubscribe(77, -1, -1, -1, -1, 1, RecordEvent, nullptr);
-  ASSERT_TRUE(Pump([&] { return HasPackets(peer_, 0, 6); }));
+  ASSERT_TRUE(PumpUntil([&] { return HasPackets(peer_, 0, 6); }));
   auto connection = Default();
   // Events close together are gathered: send until the client holds some back from the kernel.
   constexpr int kMostEvents = 100000;
@@ -404,7 +404,7 @@ TEST_F(ClientConnection, GatheredEventsWaitForTheNextConnectionWhenThePeerCloses
   peer_.Send(EventsBytes({77}));
   peer_.CloseCurrent();
 
-  ASSERT_TRUE(Pump([&] { return peer_.Connections() == 2 && connection->PendingLength() == 0; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return peer_.Connections() == 2 && connection->PendingLength() == 0; }, 10000));
   PumpFor(50);
   peer_.Drain();
   std::vector<int32_t> keys;

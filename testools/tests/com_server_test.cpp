@@ -13,7 +13,7 @@
 
 #include "TesTools.h"
 #include "platform/registry.h"
-#include "registry_test_support.h"
+#include "test_support/scoped_registry_folder.h"
 #include "testools/process_control.h"
 
 namespace {
@@ -50,7 +50,7 @@ class OutsideServer : public ::testing::Test {
     registry.WriteString("", path);
   }
 
-  platform::testing::ScopedRegistryFolder folder_;
+  test_support::ScopedRegistryFolder folder_;
   std::string program_;
 };
 

@@ -6,7 +6,7 @@
 
 #include "TesTools.h"
 #include "platform/registry.h"
-#include "registry_test_support.h"
+#include "test_support/scoped_registry_folder.h"
 #include "testools/status_texts.h"
 
 namespace {
@@ -25,7 +25,7 @@ class Configuration : public ::testing::Test {
     return lines;
   }
 
-  platform::testing::ScopedRegistryFolder folder_;
+  test_support::ScopedRegistryFolder folder_;
   const std::string product_ = "Software\\Korvex\\TessaroSys";
 };
 

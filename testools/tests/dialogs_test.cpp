@@ -21,7 +21,7 @@
 
 #include "TesTools.h"
 #include "platform/registry.h"
-#include "registry_test_support.h"
+#include "test_support/scoped_registry_folder.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ QStringList ButtonNames(QWidget* box) {
 class Dialogs : public ::testing::Test {
  protected:
   void SetUp() override { App(); }
-  platform::testing::ScopedRegistryFolder folder_;
+  test_support::ScopedRegistryFolder folder_;
 };
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(SettingsDialog, EscapeAndCancelChangeNothing) {
 }
 
 TEST_F(SettingsDialog, PortItemsShowTheDeviceTheirNameOpens) {
-  comm_test::ScopedRegistryDir registryDir;
+  test_support::ScopedRegistryFolder registryDir;
   Open("dialog-ports", "");
   platform::Registry registry(platform::HKEY_LOCAL_MACHINE);
   ASSERT_TRUE(registry.OpenKey("\\Software\\Korvex\\SerialPorts", true));

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"  // pseudo-terminals and pumping, from the port's tests
+#include "serial_fakes.h"  // pseudo-terminals and fake devices, from the port's tests
+#include "test_support/pump.h"
+#include "test_support/scoped_registry_folder.h"
 #include "timedrvgnss/project_library.h"
 
 namespace gnss_test {
@@ -135,7 +137,7 @@ class ModuleOnPty : public ::testing::Test {
   void Feed(const std::string& bytes) {
     pty.Send(bytes + Sentence("GPTXT,marker," + std::to_string(++markers)));
     const std::string marker = "GPTXT,marker," + std::to_string(markers);
-    ASSERT_TRUE(comm_test::PumpUntil([&] {
+    ASSERT_TRUE(test_support::PumpUntil([&] {
       auto& s = ui.window->sentences;
       return !s.empty() && s.back().starts_with(marker);
     }, 5000)) << "marker " << markers << " not shown";

@@ -158,7 +158,7 @@ TEST_F(LibraryObject, ClosesALostReceiverAndTakesItBackWhenItReturns) {
   ASSERT_TRUE(library->Port.IsOpen());
 
   pty.CloseMaster();  // unplugged
-  ASSERT_TRUE(comm_test::PumpUntil([&] { return !library->Port.IsOpen(); }, 5000));
+  ASSERT_TRUE(test_support::PumpUntil([&] { return !library->Port.IsOpen(); }, 5000));
   ASSERT_EQ(ui.shellLog.size(), 1u);
   EXPECT_NE(ui.shellLog[0].find("приемник пропал"), std::string::npos);
 
@@ -166,9 +166,9 @@ TEST_F(LibraryObject, ClosesALostReceiverAndTakesItBackWhenItReturns) {
   std::filesystem::remove(link);
   ASSERT_EQ(symlink(back.slavePath.c_str(), link.c_str()), 0);
   clock.Advance(kReopenPeriodMs);
-  ASSERT_TRUE(comm_test::PumpUntil([&] { return library->Port.IsOpen(); }, 5000));
+  ASSERT_TRUE(test_support::PumpUntil([&] { return library->Port.IsOpen(); }, 5000));
   back.Send(Sentence("GPTXT,back"));
-  ASSERT_TRUE(comm_test::PumpUntil([&] { return !ui.window->sentences.empty(); }, 5000));
+  ASSERT_TRUE(test_support::PumpUntil([&] { return !ui.window->sentences.empty(); }, 5000));
   EXPECT_EQ(ui.window->sentences.back(), "GPTXT,back*68");
   const auto lines = gnss_test::JournalLines(folder);
   ASSERT_EQ(lines.size(), 2u);
@@ -176,9 +176,9 @@ TEST_F(LibraryObject, ClosesALostReceiverAndTakesItBackWhenItReturns) {
 
   // The operator's stop ends the waiting: a lost receiver is then not reopened.
   back.CloseMaster();
-  ASSERT_TRUE(comm_test::PumpUntil([&] { return !library->Port.IsOpen(); }, 5000));
+  ASSERT_TRUE(test_support::PumpUntil([&] { return !library->Port.IsOpen(); }, 5000));
   library->StopReception();
   clock.Advance(kReopenPeriodMs);
-  comm_test::PumpUntil([] { return false; }, 1500);
+  test_support::PumpUntil([] { return false; }, 1500);
   EXPECT_FALSE(library->Port.IsOpen());
 }

@@ -72,7 +72,7 @@ class WindowOnPty : public ::testing::Test {
   void Feed(const std::string& bytes) {
     const std::string marker = "GPTXT,mark," + std::to_string(++markers);
     pty.Send(bytes + gnss_test::Sentence(marker));
-    ASSERT_TRUE(comm_test::PumpUntil([&] {
+    ASSERT_TRUE(test_support::PumpUntil([&] {
       const QString text = form->Memo1->toPlainText();
       return text.contains(QString::fromStdString(marker));
     }, 5000)) << marker;

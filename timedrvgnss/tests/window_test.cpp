@@ -202,7 +202,7 @@ TEST_F(Form, ShowsTheMomentOfADsrChange) {
   Open("dsr", "", comm_test::FakeFactory(line));
   ASSERT_TRUE(library->Port.IsOpen());
   line->Toggle(TIOCM_DSR);
-  ASSERT_TRUE(comm_test::PumpUntil([&] { return CellText("pnlTimeDSR") != "------"; }, 3000));
+  ASSERT_TRUE(test_support::PumpUntil([&] { return CellText("pnlTimeDSR") != "------"; }, 3000));
   EXPECT_EQ(CellText("pnlTimeDSR"), "12:00:00.250(1)");
   EXPECT_EQ(CellText("pnlTimeCTS"), "------");
 }

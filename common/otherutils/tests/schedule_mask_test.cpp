@@ -100,7 +100,7 @@ namespace {
 // The digit-by-digit step can produce a moment that its mask forbids; the next allowed moment
 // is taken instead. Results that match their mask are left as they are (the table above).
 INSTANTIATE_TEST_SUITE_P(
-    StepLandsOutsideTheMask, ScheduleMaskTest,
+    StepLandsOutsideTheMask, ScheduleMaskCases,
     ::testing::Values(ScheduleCase{"*5:00:00", 16, 0, 0, 1, 5, 0, 0},
                       ScheduleCase{"*9:00:00", 20, 0, 0, 1, 9, 0, 0},
                       ScheduleCase{"*5:00:00", 4, 0, 0, 0, 5, 0, 0},
