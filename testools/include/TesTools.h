@@ -25,7 +25,6 @@
      window may be absent.
    C++ callers keep the convenient forms: the overloads under __cplusplus at the end take and
    give std::string and references and call the exports; they are inline and not exports. */
-#include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -40,7 +39,8 @@
 #include <string>
 #include <vector>
 #else
-#include <assert.h>  // static_assert
+#include <assert.h>  /* static_assert */
+#include <stdbool.h>
 #endif
 
 #define TESTOOLS_API __attribute__((visibility("default")))
@@ -218,7 +218,7 @@ static inline void TByteStringClear(TByteString* bytes) {
    The two versions default to 1.0.0.0, the other fields to empty. C++ callers use TVersionInfo
    (below), whose fields are std::string. */
 
-#define kVersionFieldSize 256
+enum { kVersionFieldSize = 256 };
 
 typedef struct TVersionRecord {
   char CompanyName[kVersionFieldSize];

@@ -8,6 +8,11 @@
 #include "TesTools.h"
 #include "host_objects.h"
 
+/* The address of every export (made by the build from the export list). */
+typedef void (*TExportAddress)(void);
+extern const TExportAddress kEveryExport[];
+extern const size_t kEveryExportLength;
+
 static int failures = 0;
 
 #define CHECK(condition)                                                   \
@@ -253,6 +258,7 @@ int main(void) {
     fprintf(stderr, "run through ctest: TESSARO_REGISTRY_DIR must name a private registry folder\n");
     return 2;
   }
+  for (size_t i = 0; i < kEveryExportLength; ++i) CHECK(kEveryExport[i] != NULL);
   Dates();
   PacketsRoutesAndBytes();
   TimersTasksAndCounters();
