@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "TesTools.h"
+#include "c_boundary.h"
 #include "about_form.h"
 #include "platform/datetime.h"
 #include "platform/version_note.h"
@@ -48,11 +49,8 @@ void Assign(std::string& field, const std::string& value) {
   if (!value.empty()) field = value;
 }
 
-}  // namespace
-
-extern "C" {
-
-void GetAppVersion(TVersionInfo& info) {
+// The program's version note over the defaults.
+void VersionOfProgram(TVersionInfo& info) {
   info = TVersionInfo();
   const auto note = platform::OwnVersionNote();
   if (!note) return;
@@ -68,12 +66,35 @@ void GetAppVersion(TVersionInfo& info) {
   Assign(info.Comments, note->Comments);
 }
 
+}  // namespace
+
+extern "C" {
+
+void GetAppVersion(TVersionRecord* record) {
+  if (record == nullptr) return;
+  TVersionInfo info;
+  VersionOfProgram(info);
+  const auto put = [](const std::string& value, char (&field)[kVersionFieldSize]) {
+    testools::boundary::TextOut(testools::boundary::Utf8Prefix(value, kVersionFieldSize - 1), field, kVersionFieldSize);
+  };
+  put(info.CompanyName, record->CompanyName);
+  put(info.LegalTrademarks, record->LegalTrademarks);
+  put(info.LegalCopyright, record->LegalCopyright);
+  put(info.ProductName, record->ProductName);
+  put(info.ProductVersion, record->ProductVersion);
+  put(info.FileDescription, record->FileDescription);
+  put(info.FileVersion, record->FileVersion);
+  put(info.InternalName, record->InternalName);
+  put(info.OriginalFilename, record->OriginalFilename);
+  put(info.Comments, record->Comments);
+}
+
 void ShowAbout(void* /*instance: the program's icon is found among its resources*/, QWidget* window) {
   const platform::DateTime fileDate = ProgramFileDate();
   int year = 0, month = 0, day = 0;
   platform::DecodeDate(fileDate, year, month, day);
   TVersionInfo info;
-  GetAppVersion(info);
+  VersionOfProgram(info);  // whole texts, not cut to the C record
 
   const std::string years = year > 2004 ? "2004–" + std::to_string(year) : std::to_string(year);
   std::string text = info.FileDescription + "\n";

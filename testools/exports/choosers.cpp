@@ -3,6 +3,7 @@
 #include <QFileDialog>
 
 #include "TesTools.h"
+#include "c_boundary.h"
 #include "computer_chooser.h"
 
 namespace {
@@ -14,11 +15,15 @@ QString& LastChosenComputer() {
   return last;
 }
 
-}  // namespace
+// The chooser's answer into the caller's buffer: false, buffer unchanged, when it does not fit.
+bool ChoiceOut(const std::string& choice, char* text, int32_t size, int32_t* length) {
+  testools::boundary::LengthOut(choice, length);
+  if (text == nullptr || testools::boundary::LengthOf(choice) >= size) return false;
+  testools::boundary::TextOut(choice, text, size);
+  return true;
+}
 
-extern "C" {
-
-bool SelectComp(const std::string& title, std::string& computer) {
+bool ChooseComputer(const std::string& title, std::string& computer) {
   if (!HaveWindows()) return false;
   testools::TComputerChooser chooser(QApplication::activeWindow(), QString::fromStdString(title),
                                      testools::KnownComputers(), LastChosenComputer());
@@ -28,7 +33,7 @@ bool SelectComp(const std::string& title, std::string& computer) {
   return confirmed;
 }
 
-bool SelectFolder(const std::string& title, std::string& folder) {
+bool ChooseFolder(const std::string& title, std::string& folder) {
   if (!HaveWindows()) return false;
   QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(title));
   dialog.setObjectName(QStringLiteral("FolderChooser"));
@@ -40,6 +45,20 @@ bool SelectFolder(const std::string& title, std::string& folder) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   folder = dialog.selectedFiles().front().toStdString();
   return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool SelectComp(const char* title, char* computer, int32_t size, int32_t* length) {
+  std::string choice = testools::boundary::TextIn(computer);
+  return ChooseComputer(testools::boundary::TextIn(title), choice) && ChoiceOut(choice, computer, size, length);
+}
+
+bool SelectFolder(const char* title, char* folder, int32_t size, int32_t* length) {
+  std::string choice = testools::boundary::TextIn(folder);
+  return ChooseFolder(testools::boundary::TextIn(title), choice) && ChoiceOut(choice, folder, size, length);
 }
 
 }  // extern "C"

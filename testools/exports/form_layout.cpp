@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "TesTools.h"
+#include "c_boundary.h"
 #include "testools/form_layout.h"
 
 namespace {
@@ -32,14 +33,16 @@ std::vector<testools::WindowBounds> ScreenAreas() {
 
 extern "C" {
 
-void SaveFormLayout(QWidget* window, const std::string& key) {
+void SaveFormLayout(QWidget* window, const char* keyText) {
+  const std::string key = testools::boundary::TextIn(keyText);
   if (window == nullptr) return;
   const testools::WindowBounds bounds{window->x(), window->y(), window->width(), window->height()};
   testools::WriteLayoutValue(key, window->objectName().toStdString(),
                              testools::LayoutValueOf(window->isMaximized(), bounds));
 }
 
-void RestoreFormLayout(QWidget* window, const std::string& key) {
+void RestoreFormLayout(QWidget* window, const char* keyText) {
+  const std::string key = testools::boundary::TextIn(keyText);
   if (window == nullptr || !Restored().FirstTime(window->objectName().toStdString())) return;
   std::string value;
   if (!testools::ReadLayoutValue(key, window->objectName().toStdString(), value)) return;
@@ -57,10 +60,10 @@ void RestoreFormLayout(QWidget* window, const std::string& key) {
   window->resize(bounds.width, bounds.height);
 }
 
-void AutoFillDefault(QLineEdit* edit, bool upperCase, const std::string& defaultText) {
+void AutoFillDefault(QLineEdit* edit, bool upperCase, const char* defaultText) {
   if (edit == nullptr) return;
   const bool filled = edit->text().isEmpty();
-  if (filled) edit->setText(QString::fromStdString(defaultText));
+  if (filled) edit->setText(QString::fromStdString(testools::boundary::TextIn(defaultText)));
   if (upperCase) edit->setText(edit->text().toUpper());
   if (filled) edit->selectAll();  // the default stays selected, ready to be typed over
 }

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "TesTools.h"
+#include "c_boundary.h"
 #include "testools/help_page.h"
 #include "testools/process_control.h"
 
@@ -22,8 +23,10 @@ constexpr int kDebugWindowWidth = 508, kDebugWindowHeight = 276;
 
 extern "C" {
 
-bool ShowHelpPage(const std::string& helpFile, const std::string& page, const std::string& anchor) {
-  const testools::HelpPage location = testools::HelpPageLocation(testools::ProgramFolder(), helpFile, page, anchor);
+bool ShowHelpPage(const char* helpFile, const char* page, const char* anchor) {
+  using testools::boundary::TextIn;
+  const testools::HelpPage location =
+      testools::HelpPageLocation(testools::ProgramFolder(), TextIn(helpFile), TextIn(page), TextIn(anchor));
   if (!QFileInfo(QString::fromStdString(location.file)).isFile()) return false;
   QUrl url = QUrl::fromLocalFile(QString::fromStdString(location.file));
   if (!location.anchor.empty()) url.setFragment(QString::fromStdString(location.anchor));

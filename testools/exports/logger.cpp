@@ -1,12 +1,17 @@
 // Exports: logger entry points.
 #include "TesTools.h"
+#include "c_boundary.h"
 #include "testools/logger.h"
 
-void AddMsgToLogger(uint8_t kind, const std::string& message, const std::string& source, const std::string& extra,
-                    TLogger* mainLogger, TLogger* reserveLogger) {
-  testools::AddMsgToLogger(kind, message, source, extra, mainLogger, reserveLogger);
+extern "C" {
+
+void AddMsgToLogger(uint8_t kind, const char* message, const char* source, const char* extra, TLogger* mainLogger,
+                    TLogger* reserveLogger) {
+  using testools::boundary::TextIn;
+  testools::AddMsgToLogger(kind, TextIn(message), TextIn(source), TextIn(extra), mainLogger, reserveLogger);
 }
-void AddToLogger(TUserTask* task, uint8_t kind, const std::string& message, const std::string& extra,
-                 TLogger* reserveLogger) {
-  testools::AddToLogger(task, kind, message, extra, reserveLogger);
+void AddToLogger(TUserTask* task, uint8_t kind, const char* message, const char* extra, TLogger* reserveLogger) {
+  using testools::boundary::TextIn;
+  testools::AddToLogger(task, kind, TextIn(message), TextIn(extra), reserveLogger);
 }
+}  // extern "C"

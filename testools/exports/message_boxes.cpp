@@ -6,6 +6,7 @@
 #include <map>
 
 #include "TesTools.h"
+#include "c_boundary.h"
 #include "testools/message_box_buttons.h"
 
 namespace {
@@ -74,21 +75,21 @@ int32_t ShowBox(QWidget* owner, const std::string& caption, const std::string& t
 
 extern "C" {
 
-int32_t TSRMessageBox(QWidget* owner, const std::string& caption, const std::string& text, uint32_t style) {
-  return ShowBox(owner, caption, text, style);
+int32_t TSRMessageBox(QWidget* owner, const char* caption, const char* text, uint32_t style) {
+  return ShowBox(owner, testools::boundary::TextIn(caption), testools::boundary::TextIn(text), style);
 }
 
-int32_t TSRConfirmBox(QWidget* owner, const std::string& text, bool withCancel) {
-  return ShowBox(owner, testools::kConfirmCaption, text,
+int32_t TSRConfirmBox(QWidget* owner, const char* text, bool withCancel) {
+  return ShowBox(owner, testools::kConfirmCaption, testools::boundary::TextIn(text),
                  testools::MB_ICONQUESTION | (withCancel ? testools::MB_YESNOCANCEL : testools::MB_YESNO));
 }
 
-int32_t TSRErrorBox(QWidget* owner, const std::string& text) {
-  return ShowBox(owner, testools::kErrorCaption, text, testools::MB_OK | testools::MB_ICONERROR);
+int32_t TSRErrorBox(QWidget* owner, const char* text) {
+  return ShowBox(owner, testools::kErrorCaption, testools::boundary::TextIn(text), testools::MB_OK | testools::MB_ICONERROR);
 }
 
-int32_t TSRWarningBox(QWidget* owner, const std::string& text) {
-  return ShowBox(owner, testools::kWarningCaption, text, testools::MB_OK | testools::MB_ICONWARNING);
+int32_t TSRWarningBox(QWidget* owner, const char* text) {
+  return ShowBox(owner, testools::kWarningCaption, testools::boundary::TextIn(text), testools::MB_OK | testools::MB_ICONWARNING);
 }
 
 }  // extern "C"

@@ -2,6 +2,8 @@
 #include "TesTools.h"
 #include "testools/values_count.h"
 
+extern "C" {
+
 void AddTaskValuesCount(int32_t scriptId, int32_t queryId, const TUserTask* task) {
   testools::AddTaskValuesCount(scriptId, queryId, task);
 }
@@ -27,3 +29,4 @@ int32_t GetTaskReadyValuesCount(int32_t scriptId, int32_t queryId, const TUserTa
 int32_t GetTaskTotalValuesCount(int32_t scriptId, int32_t queryId, const TUserTask* task) {
   return testools::GetTaskTotalValuesCount(scriptId, queryId, task);
 }
+}  // extern "C"

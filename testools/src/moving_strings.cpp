@@ -87,14 +87,26 @@ bool InsertStringToIntegerAddress(const std::string& text, int32_t handle, int32
   });
 }
 
+namespace {
+// The first Len characters of Text, Len kept within the text.
+std::string CountedText(const TMovingString& s) {
+  return s.Text.substr(0, static_cast<size_t>(std::clamp<int64_t>(s.Len, 0, static_cast<int64_t>(s.Text.size()))));
+}
+}  // namespace
+
 bool IntegerAddressToString(int32_t handle, std::string& text) {
   TMovingString s;
   if (!Registry().Release(handle, s)) {
     text.clear();
     return false;
   }
-  text = s.Text.substr(0, static_cast<size_t>(std::clamp<int64_t>(s.Len, 0, static_cast<int64_t>(s.Text.size()))));
+  text = CountedText(s);
   return true;
+}
+
+bool PeekIntegerAddress(int32_t handle, std::string& text) {
+  text.clear();
+  return Registry().With(handle, [&](TMovingString& s) { text = CountedText(s); });
 }
 
 size_t LiveStringHandles() { return Registry().Size(); }

@@ -10,6 +10,8 @@ int32_t StringToIntegerAddress(const std::string& text);
 bool ExtractStringFromIntegerAddress(int32_t handle, int32_t from, int32_t count, std::string& text);
 bool InsertStringToIntegerAddress(const std::string& text, int32_t handle, int32_t index);
 bool IntegerAddressToString(int32_t handle, std::string& text);
+// The text IntegerAddressToString would give, the handle kept live; false (empty) when not live.
+bool PeekIntegerAddress(int32_t handle, std::string& text);
 // Number of handles issued and not yet released.
 size_t LiveStringHandles();
 

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "TesTools.h"
 
@@ -19,15 +18,19 @@ int CallWindowExports() {
   const char* library = std::getenv("TESTOOLS_LIBRARY");
   void* module = library ? ::dlopen(library, RTLD_NOW) : nullptr;
   if (module == nullptr) return 2;
-  auto* errorBox = reinterpret_cast<decltype(&TSRErrorBox)>(::dlsym(module, "TSRErrorBox"));
-  auto* selectComp = reinterpret_cast<decltype(&SelectComp)>(::dlsym(module, "SelectComp"));
-  auto* debugView = reinterpret_cast<decltype(&ShowDebugDataSet)>(::dlsym(module, "ShowDebugDataSet"));
+  // The exports' C signatures, looked up by their plain names.
+  using ErrorBox = int32_t (*)(QWidget*, const char*);
+  using Chooser = bool (*)(const char*, char*, int32_t, int32_t*);
+  using DebugView = int32_t (*)(QAbstractItemModel*);
+  auto errorBox = reinterpret_cast<ErrorBox>(::dlsym(module, "TSRErrorBox"));
+  auto selectComp = reinterpret_cast<Chooser>(::dlsym(module, "SelectComp"));
+  auto debugView = reinterpret_cast<DebugView>(::dlsym(module, "ShowDebugDataSet"));
   if (!errorBox || !selectComp || !debugView) return 3;
-  std::string computer = "unchanged";
+  char computer[64] = "unchanged";
   const int32_t box = errorBox(nullptr, "text");
-  const bool chosen = selectComp("title", computer);
+  const bool chosen = selectComp("title", computer, static_cast<int32_t>(sizeof computer), nullptr);
   const int32_t view = debugView(nullptr);
-  std::printf("%d %d %s %d\n", box, chosen ? 1 : 0, computer.c_str(), view);
+  std::printf("%d %d %s %d\n", box, chosen ? 1 : 0, computer, view);
   return 0;
 }
 
