@@ -80,6 +80,18 @@ std::string LogFolder(const std::string& programDir, const UserFileEnvironment& 
   return ChooseFolder(programDir, env, StateHome(env));
 }
 
+std::string LogFolderForSettings(const std::string& settingsFolder, const UserFileEnvironment& env) {
+  const auto normal = [](const std::string& path) {
+    std::string text = std::filesystem::path(path).lexically_normal().string();
+    if (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+  };
+  // The shell puts its settings into the user's configuration folder exactly when its program
+  // folder is not writable, and its log into the state folder then.
+  if (normal(settingsFolder) == normal(ConfigHome(env) + kOwnSubfolder)) return ChooseFolder("", env, StateHome(env));
+  return settingsFolder;
+}
+
 bool MakeFolders(const std::string& path, unsigned mode) {
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) == 0) return !path.empty() && S_ISDIR(st.st_mode);

@@ -64,6 +64,31 @@ TEST_F(UserFileFolders, AReadOnlyProgramFolderSendsThemToTheUsersFolders) {
   }
 }
 
+TEST_F(UserFileFolders, TheLogFolderFollowsWhereTheSettingsWent) {
+  const std::string program = root_ + "/program";
+  const std::string state = root_ + "/state/tessaro";
+  for (const bool writable : {true, false}) {
+    SCOPED_TRACE(writable ? "writable program folder" : "read-only program folder");
+    const UserFileEnvironment env = Environment(writable, root_ + "/cfg", root_ + "/state");
+    EXPECT_EQ(LogFolderForSettings(SettingsFolder(program, env), env), LogFolder(program, env));
+  }
+  struct Case {
+    const char* what;
+    std::string settings, logs;
+  };
+  const Case cases[] = {
+      {"the configuration folder written with a trailing slash", root_ + "/cfg/tessaro/", state},
+      {"the configuration folder reached through ..", root_ + "/cfg/x/../tessaro", state},
+      {"another folder under the configuration folder", root_ + "/cfg/tessaro-old", root_ + "/cfg/tessaro-old"},
+      {"a folder a test host chose", root_ + "/scratch", root_ + "/scratch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(LogFolderForSettings(c.settings, Environment(true, root_ + "/cfg", root_ + "/state")), c.logs);
+  }
+  EXPECT_TRUE(fs::is_directory(state)) << "the state folder is created as LogFolder creates it";
+}
+
 TEST(UserFiles, ProgramFolderIsTheFolderOfTheRunningFile) {
   EXPECT_TRUE(fs::equivalent(ProgramFolder() + "/" + fs::read_symlink("/proc/self/exe").filename().string(),
                              "/proc/self/exe"));

@@ -33,6 +33,12 @@ std::string SettingsFolder(const std::string& programDir,
 // The folder for logs and journals (Tempora.log): programDir, else <StateHome>/tessaro.
 std::string LogFolder(const std::string& programDir, const UserFileEnvironment& env = UserFileEnvironment::Current());
 
+// The log folder that goes with a settings folder SettingsFolder chose, for code that learns only
+// the settings path (the shell's modules): <StateHome>/tessaro when the settings live in
+// <ConfigHome>/tessaro, else the settings folder itself (the program folder, a test's folder).
+std::string LogFolderForSettings(const std::string& settingsFolder,
+                                 const UserFileEnvironment& env = UserFileEnvironment::Current());
+
 // mkdir -p; new folders get `mode`. False when the folder does not exist afterwards.
 bool MakeFolders(const std::string& path, unsigned mode);
 

@@ -2,9 +2,9 @@
 
 namespace timedrvgnss {
 
-std::filesystem::path UserFilesFolder(const std::string& settingsPath) {
+std::filesystem::path UserFilesFolder(const std::string& settingsPath, const platform::UserFileEnvironment& env) {
   if (settingsPath.empty()) return {};
-  return std::filesystem::path(settingsPath).parent_path();
+  return platform::LogFolderForSettings(std::filesystem::path(settingsPath).parent_path().string(), env);
 }
 
 }  // namespace timedrvgnss
