@@ -14,8 +14,12 @@
 
 namespace timedrvgnss {
 
-TProjectLibrary::TProjectLibrary(IMainProjectForm* host, IGnssModuleUi* ui, comm::SerialDeviceFactory deviceFactory)
-    : Port(comm::TCommProfile::GnssModule, std::move(deviceFactory)), Host(host), ui_(ui) {
+TProjectLibrary::TProjectLibrary(IMainProjectForm* host, IGnssModuleUi* ui, comm::SerialDeviceFactory deviceFactory,
+                                 platform::TimeServiceRoots timeServices)
+    : Port(comm::TCommProfile::GnssModule, std::move(deviceFactory)),
+      Host(host),
+      ui_(ui),
+      timeServices_(std::move(timeServices)) {
   Port.OnRxChar = [this](comm::TCustomComm*, int32_t count) { OnRxChar(count); };
   Port.OnDsr = [this](comm::TCustomComm*) {
     if (window_) window_->DsrChanged(Port.GetModemSignal(2));
@@ -153,11 +157,21 @@ void TProjectLibrary::Start() {
   deniedReported_ = false;
   lastFailure_ = TSyncOutcome::NotUsable;
   if (window_) window_->SetCaption(std::string(kButtonCaption) + " (" + Port.DeviceName() + ")");
+  if (bSynchroMode && !timeServiceChecked_) {
+    timeServiceChecked_ = true;
+    WarnOfOtherTimeService();
+  }
 }
 
 void TProjectLibrary::StopReception() {
   waitingForReceiver_ = false;
+  timeServiceChecked_ = false;
   Port.Close();
+}
+
+void TProjectLibrary::WarnOfOtherTimeService() {
+  const std::string other = platform::OtherTimeService(timeServices_);
+  if (!other.empty()) Note("другая служба времени", platform::OtherTimeServiceWarning(other), true);
 }
 
 void TProjectLibrary::OnRxChar(int32_t count) {

@@ -14,6 +14,7 @@
 #include "contract/module_contract.h"
 #include "platform/datetime.h"
 #include "platform/message_queue.h"
+#include "platform/time_service_probe.h"
 #include "timedrvgnss/clock_setting.h"
 #include "timedrvgnss/corrections_journal.h"
 #include "timedrvgnss/module_ui.h"
@@ -36,8 +37,10 @@ struct TLibraryEvents {
 
 class TProjectLibrary final : public IProjectLib {
  public:
-  // `ui` may be null (no window, no icons, no shell log); `deviceFactory` empty: real ttys.
-  TProjectLibrary(IMainProjectForm* host, IGnssModuleUi* ui, comm::SerialDeviceFactory deviceFactory = {});
+  // `ui` may be null (no window, no icons, no shell log); `deviceFactory` empty: real ttys;
+  // `timeServices`: where to look for another program that disciplines the clock.
+  TProjectLibrary(IMainProjectForm* host, IGnssModuleUi* ui, comm::SerialDeviceFactory deviceFactory = {},
+                  platform::TimeServiceRoots timeServices = {});
   ~TProjectLibrary();
   TProjectLibrary(const TProjectLibrary&) = delete;
   TProjectLibrary& operator=(const TProjectLibrary&) = delete;
@@ -53,7 +56,8 @@ class TProjectLibrary final : public IProjectLib {
 
   void ReadSettings();
   void WriteSettings();
-  // Opens the port; a port that does not open raises comm::ECommError.
+  // Opens the port; a port that does not open raises comm::ECommError. With clock setting on, the
+  // first opening after a stop warns once when another time service keeps the clock.
   void Start();
   // Closes the port and gives up waiting for a lost receiver (the operator's stop).
   void StopReception();
@@ -92,6 +96,7 @@ class TProjectLibrary final : public IProjectLib {
   void Report(const TSyncAttempt& attempt);
   void Note(const std::string& event, const std::string& cause, bool toShellLog);
   void Watch();
+  void WarnOfOtherTimeService();
 
   std::atomic<int32_t> refCount_{0};
   IMainProjectForm* Host = nullptr;
@@ -103,6 +108,8 @@ class TProjectLibrary final : public IProjectLib {
   bool waitingForReceiver_ = false;
   double lastReopenTick_ = 0;
   bool deniedReported_ = false;       // the system's refusal, logged once per start
+  platform::TimeServiceRoots timeServices_;
+  bool timeServiceChecked_ = false;   // since the last stop: a lost receiver's return does not ask again
   TSyncOutcome lastFailure_ = TSyncOutcome::NotUsable;  // failing refusals journaled once per run
 };
 
