@@ -5,6 +5,7 @@
 #include "platform/message_queue.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signal.h"
+#include "platform/time_service_probe.h"
 #include "platform/version_note.h"
 #include "platform_qt/guarded_application.h"
 #include "settings_dialog.h"
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
     // The window hides in the tray; only "Выход" or closing it ends the program.
     app.setQuitOnLastWindowClosed(false);
     tavor_app::TfrmTavorSettings dialog;
-    tavor_app::TfrmTavor window(settings, link, dialog);
+    // The system's process table: the window warns when another service keeps the clock.
+    tavor_app::TfrmTavor window(settings, link, dialog, tavor::CurrentTimeZoneState, platform::TimeServiceRoots{});
     instance.OnActivate([&](const std::string&) { window.actFromTray->trigger(); });
     auto& queue = platform::MessageQueue::ForCurrentThread();
     const auto signalWatch = signalFd < 0 ? 0 : queue.Watch(signalFd, platform::MessageQueue::kReadable, [&](uint32_t) {

@@ -32,11 +32,12 @@ constexpr int kAnimationStopLimitMs = 2 * kAnimationFrames * kAnimationStepMs;
 }  // namespace
 
 TfrmTavor::TfrmTavor(tavor::TSettings& settings, tavor::TTavor& link, TfrmTavorSettings& settingsDialog,
-                     tavor::TimeZoneStateSource timeZoneState)
+                     tavor::TimeZoneStateSource timeZoneState,
+                     std::optional<platform::TimeServiceRoots> timeServices)
     : settings_(settings),
       link_(link),
       settingsDialog_(settingsDialog),
-      controller_(settings, link, *this, std::move(timeZoneState)) {
+      controller_(settings, link, *this, std::move(timeZoneState), std::move(timeServices)) {
   setObjectName("frmTavor");
   // 1. Unhandled exceptions of the application become window lines of the log.
   platform::SetExceptionHandler([this](const std::exception_ptr& error) {

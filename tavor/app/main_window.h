@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QSystemTrayIcon>
 #include <memory>
+#include <optional>
 
 #include "tavor/controller.h"
 #include "tavor/tavor.h"
@@ -26,7 +27,8 @@ inline constexpr const char* kCaption = "Программный модуль Т�
 class TfrmTavor : public QMainWindow, public tavor::ITavorView, public tavor::ITrayNotifier {
  public:
   TfrmTavor(tavor::TSettings& settings, tavor::TTavor& link, TfrmTavorSettings& settingsDialog,
-            tavor::TimeZoneStateSource timeZoneState = tavor::CurrentTimeZoneState);
+            tavor::TimeZoneStateSource timeZoneState = tavor::CurrentTimeZoneState,
+            std::optional<platform::TimeServiceRoots> timeServices = std::nullopt);
   ~TfrmTavor() override;
 
   // Window creation steps that follow the constructor: tray or show, timer, schedule.

@@ -7,6 +7,7 @@
 #include "contract/module_contract.h"
 #include "module_ui.h"
 #include "platform_qt/queue_bridge.h"
+#include "platform/time_service_probe.h"
 #include "timedrvgnss/project_library.h"
 
 namespace {
@@ -35,7 +36,7 @@ extern "C" __attribute__((visibility("default"))) void ProjectLibInit(IMainProje
     if (!g_state.library) {
       if (!g_state.bridge && QCoreApplication::instance()) g_state.bridge = new platform_qt::MessageQueueBridge();
       g_state.ui = new timedrvgnss_plugin::TGnssModuleUi(App);
-      g_state.library = new timedrvgnss::TProjectLibrary(Host, g_state.ui);
+      g_state.library = new timedrvgnss::TProjectLibrary(Host, g_state.ui, {}, platform::TimeServiceRoots{});
     }
     g_state.library->AddRef();
     *Lib = g_state.library;

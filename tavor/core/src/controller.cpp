@@ -5,6 +5,7 @@
 
 #include "otherutils/schedule_mask.h"
 #include "platform/clock.h"
+#include "platform/time_service_probe.h"
 #include "platform/timezone.h"
 
 namespace tavor {
@@ -41,8 +42,13 @@ uint32_t CurrentTimeZoneState() {
 }
 
 TTavorController::TTavorController(TSettings& settings, TTavor& link, ITavorView& view,
-                                   TimeZoneStateSource timeZoneState)
-    : settings_(settings), link_(link), view_(view), timeZoneSource_(std::move(timeZoneState)) {
+                                   TimeZoneStateSource timeZoneState,
+                                   std::optional<platform::TimeServiceRoots> timeServices)
+    : settings_(settings),
+      link_(link),
+      view_(view),
+      timeZoneSource_(std::move(timeZoneState)),
+      timeServices_(std::move(timeServices)) {
   currentTick_ = previousTick_ = platform::Now();
 }
 
@@ -60,6 +66,8 @@ void TTavorController::Start() {
 }
 
 void TTavorController::StartSchedule() {
+  scheduleActive_ = false;
+  NoteScheduleState();
   RecomputeNextSync();
   if (settings_.ConnectAtStartup && settings_.ScheduleActive) RunCommand(DeviceCommand::Sync);
 }
@@ -75,13 +83,25 @@ void TTavorController::RefreshSchedulePane() {
                                               : std::string("Функция работы по расписанию отключена"));
 }
 
+void TTavorController::NoteScheduleState() {
+  const bool switchedOn = settings_.ScheduleActive && !scheduleActive_;
+  scheduleActive_ = settings_.ScheduleActive;
+  if (!switchedOn || shutDown_ || !timeServices_) return;
+  if (const std::string other = platform::OtherTimeService(*timeServices_); !other.empty())
+    AddLogLine(platform::OtherTimeServiceWarning(other), kWindowLine);
+}
+
 void TTavorController::ApplyParameters() {
+  NoteScheduleState();
   RecomputeNextSync();
   SaveSettings(settings_);
   RefreshSchedulePane();
 }
 
-void TTavorController::Shutdown() { AddLogLine("Окончание работы модуля Тавор.", kWindowLine); }
+void TTavorController::Shutdown() {
+  shutDown_ = true;
+  AddLogLine("Окончание работы модуля Тавор.", kWindowLine);
+}
 
 void TTavorController::Tick() {
   TakeTickTime();

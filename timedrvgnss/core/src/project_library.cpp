@@ -15,7 +15,7 @@
 namespace timedrvgnss {
 
 TProjectLibrary::TProjectLibrary(IMainProjectForm* host, IGnssModuleUi* ui, comm::SerialDeviceFactory deviceFactory,
-                                 platform::TimeServiceRoots timeServices)
+                                 std::optional<platform::TimeServiceRoots> timeServices)
     : Port(comm::TCommProfile::GnssModule, std::move(deviceFactory)),
       Host(host),
       ui_(ui),
@@ -170,7 +170,8 @@ void TProjectLibrary::StopReception() {
 }
 
 void TProjectLibrary::WarnOfOtherTimeService() {
-  const std::string other = platform::OtherTimeService(timeServices_);
+  if (!timeServices_) return;
+  const std::string other = platform::OtherTimeService(*timeServices_);
   if (!other.empty()) Note("другая служба времени", platform::OtherTimeServiceWarning(other), true);
 }
 

@@ -7,9 +7,11 @@
 // commands may be re-entered from inside a command; the busy flag keeps a second command out.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/datetime.h"
+#include "platform/time_service_probe.h"
 #include "tavor/daily_log.h"
 #include "tavor/settings.h"
 #include "tavor/tavor.h"
@@ -39,12 +41,17 @@ uint32_t CurrentTimeZoneState();
 
 class TTavorController {
  public:
+  // `timeServices`: where to look for another program that disciplines the clock; the program
+  // passes the system's (platform::TimeServiceRoots{}), none looks nowhere.
   TTavorController(TSettings& settings, TTavor& link, ITavorView& view,
-                   TimeZoneStateSource timeZoneState = CurrentTimeZoneState);
+                   TimeZoneStateSource timeZoneState = CurrentTimeZoneState,
+                   std::optional<platform::TimeServiceRoots> timeServices = std::nullopt);
 
   // Window creation: tick times, zone state, the start line.
   void Start();
   // After the timer has started: the first scheduled moment; a correction at start-up if asked.
+  // Each time the schedule becomes active (here, or switched on in ApplyParameters) one line
+  // warns when another time service keeps the clock.
   void StartSchedule();
   void Tick();
   void RunCommand(DeviceCommand command);
@@ -64,6 +71,7 @@ class TTavorController {
 
  private:
   void TakeTickTime();
+  void NoteScheduleState();
 
   TSettings& settings_;
   TTavor& link_;
@@ -74,6 +82,9 @@ class TTavorController {
   platform::DateTime currentTick_ = 0;
   platform::DateTime previousTick_ = 0;
   uint32_t timeZoneState_ = 0;
+  std::optional<platform::TimeServiceRoots> timeServices_;
+  bool scheduleActive_ = false;  // as last seen by StartSchedule or ApplyParameters
+  bool shutDown_ = false;        // the closing window's last save warns of nothing
 };
 
 }  // namespace tavor

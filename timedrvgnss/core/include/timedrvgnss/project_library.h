@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "comm/comm.h"
@@ -38,9 +39,10 @@ struct TLibraryEvents {
 class TProjectLibrary final : public IProjectLib {
  public:
   // `ui` may be null (no window, no icons, no shell log); `deviceFactory` empty: real ttys;
-  // `timeServices`: where to look for another program that disciplines the clock.
+  // `timeServices`: where to look for another program that disciplines the clock; the module
+  // passes the system's (platform::TimeServiceRoots{}), none looks nowhere.
   TProjectLibrary(IMainProjectForm* host, IGnssModuleUi* ui, comm::SerialDeviceFactory deviceFactory = {},
-                  platform::TimeServiceRoots timeServices = {});
+                  std::optional<platform::TimeServiceRoots> timeServices = std::nullopt);
   ~TProjectLibrary();
   TProjectLibrary(const TProjectLibrary&) = delete;
   TProjectLibrary& operator=(const TProjectLibrary&) = delete;
@@ -108,7 +110,7 @@ class TProjectLibrary final : public IProjectLib {
   bool waitingForReceiver_ = false;
   double lastReopenTick_ = 0;
   bool deniedReported_ = false;       // the system's refusal, logged once per start
-  platform::TimeServiceRoots timeServices_;
+  std::optional<platform::TimeServiceRoots> timeServices_;
   bool timeServiceChecked_ = false;   // since the last stop: a lost receiver's return does not ask again
   TSyncOutcome lastFailure_ = TSyncOutcome::NotUsable;  // failing refusals journaled once per run
 };
