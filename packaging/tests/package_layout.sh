@@ -30,8 +30,22 @@ for file in include/tessaro/EventLink.h include/tessaro/TesTools.h \
     [ -f "$P/$file" ] || fail "missing: $file"
 done
 if [ -x "$BUILD_BIN/tavor" ]; then
-    [ -f "$P/share/tessaro/autostart/tessaro-tavor.desktop" ] || fail "no autostart entry for tavor"
+    for file in share/applications/tessaro-tavor.desktop share/icons/hicolor/scalable/apps/tessaro-tavor.svg \
+                share/tessaro/autostart/tessaro-tavor.desktop; do
+        [ -f "$P/$file" ] || fail "missing for tavor: $file"
+    done
 fi
+# Every desktop entry starts a program on PATH and shows an icon of the package.
+entries=0
+for entry in "$P"/share/applications/*.desktop "$P"/share/tessaro/autostart/*.desktop; do
+    [ -f "$entry" ] || continue
+    exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+    icon=$(sed -n 's/^Icon=//p' "$entry")
+    [ -x "$P/$INSTALL_BINDIR/$exec" ] || fail "$(basename "$entry") starts '$exec', which is not on PATH"
+    [ -f "$P/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "$(basename "$entry") shows icon '$icon', which the package lacks"
+    entries=$((entries + 1))
+done
+pass "$entries desktop entries start programs on PATH with their icons"
 
 # The shell on PATH is a link to the real file in the private folder, where its modules live.
 [ -L "$P/$INSTALL_BINDIR/tempora" ] || fail "bin/tempora is not a link"
@@ -69,6 +83,17 @@ done
 dpkg-deb -e "$DEB" "$WORK/control"
 for script in postinst postrm; do [ -x "$WORK/control/$script" ] || fail "no executable $script"; done
 grep -q "setcap cap_sys_time" "$WORK/control/postinst" || fail "postinst does not give the capability"
+# ... to the real file of each window program (setcap refuses a link), wherever PATH leads.
+for program in tempora tavor; do
+    [ -x "$BUILD_BIN/$program" ] || continue
+    real=$(readlink -f "$P/$INSTALL_BINDIR/$program")
+    given=
+    while IFS= read -r path; do
+        [ -f "$WORK/root$path" ] && [ ! -L "$WORK/root$path" ] && [ "$(readlink -f "$WORK/root$path")" = "$real" ] && given=$path
+    done < <(sed -n 's/^ *give_time_capability "\(.*\)"$/\1/p' "$WORK/control/postinst")
+    [ -n "$given" ] || fail "postinst does not give $program's real file the capability"
+    pass "postinst gives $given the capability to set the clock"
+done
 grep -qx "activate-noawait ldconfig" "$WORK/control/triggers" || fail "no ldconfig trigger for the libraries"
 pass "Depends: $depends"
 
