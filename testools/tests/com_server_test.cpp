@@ -14,7 +14,7 @@
 #include "TesTools.h"
 #include "platform/registry.h"
 #include "test_support/scoped_registry_folder.h"
-#include "testools/process_control.h"
+#include "platform/process_control.h"
 
 namespace {
 
@@ -39,9 +39,9 @@ class OutsideServer : public ::testing::Test {
   }
   void TearDown() override {
     // Ends whatever copy of the stand-in this test left running.
-    for (pid_t pid = testools::FindProcessOfProgram(program_); pid != 0; pid = testools::FindProcessOfProgram(program_)) {
+    for (pid_t pid = platform::FindProcessOfProgram(program_); pid != 0; pid = platform::FindProcessOfProgram(program_)) {
       ::kill(pid, SIGKILL);
-      Eventually([&] { return !testools::IsProcessOfProgram(pid, program_); });
+      Eventually([&] { return !platform::IsProcessOfProgram(pid, program_); });
     }
   }
   void Register(const std::string& path) {
@@ -72,7 +72,7 @@ TEST_F(OutsideServer, RestartEndsTheRunningServerAndStartsANewOne) {
   const pid_t first = IsTessaroComServerRunning();
 
   ASSERT_TRUE(RestartTessaroComServer());
-  EXPECT_FALSE(testools::IsProcessOfProgram(first, program_)) << "the old server has ended";
+  EXPECT_FALSE(platform::IsProcessOfProgram(first, program_)) << "the old server has ended";
   ASSERT_TRUE(Eventually([] { return IsTessaroComServerRunning() != 0; }));
   const pid_t second = IsTessaroComServerRunning();
   EXPECT_NE(second, first);
@@ -82,8 +82,8 @@ TEST_F(OutsideServer, RestartEndsTheRunningServerAndStartsANewOne) {
 TEST_F(OutsideServer, AServerThatCannotStartIsReported) {
   Register(folder_.Path() + "/no-such-server");
   EXPECT_FALSE(RestartTessaroComServer());
-  EXPECT_EQ(testools::StartDetached(folder_.Path() + "/no-such-server", {}, ""), 0);
-  EXPECT_EQ(testools::StartDetached(program_, {}, folder_.Path() + "/no-such-folder"), 0);
+  EXPECT_EQ(platform::StartDetached(folder_.Path() + "/no-such-server", {}, ""), 0);
+  EXPECT_EQ(platform::StartDetached(program_, {}, folder_.Path() + "/no-such-folder"), 0);
 }
 
 TEST_F(OutsideServer, DatabaseServerIsTheConfiguredProgram) {
@@ -103,7 +103,7 @@ TEST_F(OutsideServer, DatabaseServerIsTheConfiguredProgram) {
   EXPECT_FALSE(IsIBServerRunning());
   ASSERT_TRUE(StartIbServer());
   EXPECT_TRUE(Eventually([] { return IsIBServerRunning(); }));
-  const pid_t pid = testools::FindProcessOfProgram(program);
+  const pid_t pid = platform::FindProcessOfProgram(program);
   ASSERT_NE(pid, 0);
   ::kill(pid, SIGTERM);
   EXPECT_TRUE(Eventually([&] { return !IsIBServerRunning(); }));
