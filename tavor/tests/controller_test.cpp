@@ -71,7 +71,7 @@ class TavorController : public ::testing::Test {
     controller.Tick();
   }
 
-  tavor_test::ScopedRegistryDir registry;
+  test_support::ScopedRegistryFolder registry;
   PinnedClock clock{EncodeDateTime(2024, 3, 5, 10, 20, 0, 0)};
   platform::ScopedClock useClock{clock};
   TSettings settings;
@@ -298,7 +298,7 @@ namespace {
 // A correction that moves the clock by a minute or more makes the next tick see a jump; the
 // correction it runs must find nothing to correct, so the program does not chase its own step.
 TEST(TavorControllerLive, CorrectionByMoreThanAMinuteIsFollowedByOneThatIsNotNeeded) {
-  tavor_test::ScopedRegistryDir registry;
+  test_support::ScopedRegistryFolder registry;
   platform::SimulatedClock deviceBase(0);
   platform::SimulatedClock computer(120);  // the computer runs two minutes ahead
   platform::ScopedClock use(computer);

@@ -49,7 +49,7 @@ std::string ReadAll(const fs::path& folder) {
 TEST(TavorInstance, SecondStartHandsOverToTheFirstAndEnds) {
   const char* program = std::getenv("TAVOR_PROGRAM");
   ASSERT_NE(program, nullptr);
-  tavor_test::ScopedRegistryDir registry;
+  test_support::ScopedRegistryFolder registry;
   const fs::path runtime = fs::path(registry.Path()) / "runtime";
   const fs::path logs = fs::path(registry.Path()) / "logs";
   fs::create_directories(runtime);

@@ -73,7 +73,8 @@ bool WaitFor(const std::function<bool()>& done, int seconds) {
 TEST(ShellWithModule, LoadsTheModuleWhichCorrectsTheClockFromTheSimulator) {
   const std::string bin = BinFolder();
   ASSERT_FALSE(bin.empty());
-  const auto folder = gnss_test::Scratch("shell");
+  gnss_test::ScratchFolders scratch;
+  const auto folder = scratch.New("shell");
   std::filesystem::create_directories(folder / "bin");
   for (const char* file : {"tempora", "TimeDrvGnss.so"})
     std::filesystem::copy_file(std::filesystem::path(bin) / file, folder / "bin" / file);
