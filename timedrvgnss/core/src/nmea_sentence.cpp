@@ -45,11 +45,16 @@ std::string DisplayText(const std::string& buffer) {
   return buffer.substr(1, buffer.size() - 2);
 }
 
+uint8_t SentenceChecksum(std::string_view body) {
+  uint8_t sum = 0;
+  for (const char c : body) sum ^= static_cast<uint8_t>(c);
+  return sum;
+}
+
 bool ChecksumMatches(const std::string& buffer) {
   const size_t length = buffer.size();
   if (length <= kFramingBytes) return false;
-  uint8_t sum = 0;
-  for (size_t i = 1; i <= length - kFramingBytes; ++i) sum ^= static_cast<uint8_t>(buffer[i]);
+  const uint8_t sum = SentenceChecksum(std::string_view(buffer).substr(1, length - kFramingBytes));
   const int high = platform::HexDigitValue(buffer[length - 3]);
   const int low = platform::HexDigitValue(buffer[length - 2]);
   if (high < 0 || low < 0) return false;
