@@ -6,26 +6,15 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "test_support/temp_folder.h"
+#include "test_support/wait.h"
 
 namespace {
 
 // How long another process may take to start or end on a loaded machine.
-constexpr int kSettleSteps = 500;
-constexpr auto kSettleStep = std::chrono::milliseconds(10);
-
-template <typename F>
-bool Eventually(F condition) {
-  for (int i = 0; i < kSettleSteps; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(kSettleStep);
-  }
-  return condition();
-}
+constexpr int kOutsideProcessMs = 5000;
 
 // A private copy of `sleep`, so that no other process on the machine runs the same file.
 class OutsideProgram : public ::testing::Test {
@@ -38,7 +27,7 @@ class OutsideProgram : public ::testing::Test {
   void TearDown() override {
     for (pid_t pid = platform::FindProcessOfProgram(program_); pid != 0; pid = platform::FindProcessOfProgram(program_)) {
       ::kill(pid, SIGKILL);
-      Eventually([&] { return !platform::IsProcessOfProgram(pid, program_); });
+      test_support::WaitUntil([&] { return !platform::IsProcessOfProgram(pid, program_); }, kOutsideProcessMs);
     }
   }
 
@@ -52,13 +41,13 @@ TEST_F(OutsideProgram, StartedDetachedItIsFoundAndEndsWhenAsked) {
   EXPECT_EQ(platform::FindProcessOfProgram(program_), 0) << "not started yet";
   const pid_t pid = platform::StartDetached(program_, {"60"}, folder_.Path());
   ASSERT_NE(pid, 0);
-  EXPECT_TRUE(Eventually([&] { return platform::IsProcessOfProgram(pid, program_); }));
+  EXPECT_TRUE(test_support::WaitUntil([&] { return platform::IsProcessOfProgram(pid, program_); }, kOutsideProcessMs));
   EXPECT_EQ(platform::FindProcessOfProgram(program_), pid);
   EXPECT_NE(::getsid(pid), ::getsid(0)) << "a session of its own";
   EXPECT_FALSE(platform::IsProcessOfProgram(pid, "/bin/true")) << "another program's file";
 
   ASSERT_TRUE(platform::AskProcessToEnd(pid));
-  EXPECT_TRUE(Eventually([&] { return !platform::IsProcessOfProgram(pid, program_); }));
+  EXPECT_TRUE(test_support::WaitUntil([&] { return !platform::IsProcessOfProgram(pid, program_); }, kOutsideProcessMs));
   EXPECT_EQ(platform::FindProcessOfProgram(program_), 0);
 }
 

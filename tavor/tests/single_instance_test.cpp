@@ -13,6 +13,7 @@
 #include "platform/registry.h"
 #include "tavor/settings.h"
 #include "tavor_test_support.h"
+#include "test_support/wait.h"
 
 namespace {
 
@@ -68,8 +69,7 @@ TEST(TavorInstance, SecondStartHandsOverToTheFirstAndEnds) {
   }
   const pid_t first = Spawn(program);
   // The first instance has started once its start line is in the daily log.
-  for (int i = 0; i < 250 && ReadAll(logs).find("Начало работы модуля Тавор.") == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  test_support::WaitUntil([&] { return ReadAll(logs).find("Начало работы модуля Тавор.") != std::string::npos; }, 5000);
   ASSERT_NE(ReadAll(logs).find("Начало работы модуля Тавор."), std::string::npos);
   // The second saves the settings at its end: make that visible by removing a value first.
   {
