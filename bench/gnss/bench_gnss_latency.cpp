@@ -8,6 +8,7 @@
 
 #include "gnss_bench_support.h"
 #include "platform/message_queue.h"
+#include "timedrvgnss/nmea_sentence.h"
 
 namespace {
 
@@ -18,10 +19,8 @@ std::string RmcBody(double utcMs) {
   char body[96];
   std::snprintf(body, sizeof body, "GPRMC,%02d%02d%02d.00,A,5545.1320,N,03736.9360,E,0.02,54.70,%02d%02d%02d,,", tm.tm_hour,
                 tm.tm_min, tm.tm_sec, tm.tm_mday, tm.tm_mon + 1, tm.tm_year % 100);
-  unsigned sum = 0;
-  for (const char* c = body; *c; ++c) sum ^= static_cast<unsigned char>(*c);
   char sentence[128];
-  std::snprintf(sentence, sizeof sentence, "$%s*%02X\r", body, sum);
+  std::snprintf(sentence, sizeof sentence, "$%s*%02X\r", body, unsigned{timedrvgnss::SentenceChecksum(body)});
   return sentence;
 }
 

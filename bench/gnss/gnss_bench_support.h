@@ -11,19 +11,16 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "test_support/temp_folder.h"
 #include "timedrvgnss/project_library.h"
 
 namespace gnss_bench {
 
 class Host final : public IMainProjectForm {
  public:
-  explicit Host(const std::string& settings) {
-    char pattern[] = "/tmp/gnss-bench-XXXXXX";
-    folder_ = mkdtemp(pattern);
-    path_ = folder_ + "/Tempora.ini";
+  explicit Host(const std::string& settings) : path_(folder_.File("Tempora.ini")) {
     std::ofstream(path_) << "[TimeDrvGnss]\n" << settings;
   }
-  ~Host() { std::system(("rm -rf '" + folder_ + "'").c_str()); }
   int32_t QueryInterface(const TGUID&, void** o) override {
     *o = nullptr;
     return E_NOINTERFACE;
@@ -38,7 +35,8 @@ class Host final : public IMainProjectForm {
   int32_t HostCommand(int32_t, const TCommandArgs*) override { return -1; }
 
  private:
-  std::string folder_, path_;
+  test_support::TempFolder folder_{"gnss-bench"};
+  std::string path_;
 };
 
 inline double RealUtcMs() {

@@ -16,6 +16,7 @@
 #include "platform/registry.h"
 #include "tavor/tavor.h"
 #include "tavor_simulator.h"
+#include "test_support/scoped_registry_folder.h"
 
 namespace {
 
@@ -40,8 +41,6 @@ class PinnedClock : public platform::Clock {
 
 struct Rig {
   Rig() {
-    char dir[] = "/tmp/bench-tavor-reg-XXXXXX";
-    setenv("TESSARO_REGISTRY_DIR", mkdtemp(dir), 1);
     platform::UseClock(&clock);
     sim.Start();
     platform::Registry reg(platform::HKEY_LOCAL_MACHINE);
@@ -53,6 +52,7 @@ struct Rig {
     settings.MsgError = settings.MsgResult = settings.MsgUnResult = false;
     link.OnTrace = [this](const std::string&, int) { ++lines; };
   }
+  test_support::ScopedRegistryFolder registry;  // first: the COM mapping below lives in it
   PinnedClock clock;
   tavorsim::TavorSimulator sim;
   tavor::TTavor link;

@@ -9,6 +9,7 @@
 
 #include "tavor/controller.h"
 #include "tavor_test_support.h"
+#include "test_support/scoped_time_zone.h"
 
 using namespace tavor;
 using platform::EncodeDateTime;
@@ -71,7 +72,7 @@ class TavorController : public ::testing::Test {
     controller.Tick();
   }
 
-  tavor_test::ScopedRegistryDir registry;
+  test_support::ScopedRegistryFolder registry;
   PinnedClock clock{EncodeDateTime(2024, 3, 5, 10, 20, 0, 0)};
   platform::ScopedClock useClock{clock};
   TSettings settings;
@@ -178,17 +179,12 @@ TEST_F(TavorController, DaylightChangeLogsAndForcesAWriteThatIsNotRetriedWhenBus
 }
 
 TEST(TavorControllerZone, DaylightStateFollowsTheZoneRulesAtTheProgramsClock) {
-  const char* old = std::getenv("TZ");
-  setenv("TZ", "MSK-3MSD,M3.5.0/2,M10.5.0/3", 1);
-  tzset();
+  test_support::ScopedTimeZone zone("MSK-3MSD,M3.5.0/2,M10.5.0/3");
   PinnedClock clock(EncodeDateTime(2024, 1, 15, 12, 0, 0, 0));
   platform::ScopedClock use(clock);
   EXPECT_EQ(CurrentTimeZoneState(), 1u);
   clock.SetNow(EncodeDateTime(2024, 7, 15, 12, 0, 0, 0));
   EXPECT_EQ(CurrentTimeZoneState(), 2u);
-  if (old) setenv("TZ", old, 1);
-  else unsetenv("TZ");
-  tzset();
 }
 
 TEST_F(TavorController, CommandThatThrowsClearsTheBusyFlagAndStopsTheAnimation) {
@@ -298,7 +294,7 @@ namespace {
 // A correction that moves the clock by a minute or more makes the next tick see a jump; the
 // correction it runs must find nothing to correct, so the program does not chase its own step.
 TEST(TavorControllerLive, CorrectionByMoreThanAMinuteIsFollowedByOneThatIsNotNeeded) {
-  tavor_test::ScopedRegistryDir registry;
+  test_support::ScopedRegistryFolder registry;
   platform::SimulatedClock deviceBase(0);
   platform::SimulatedClock computer(120);  // the computer runs two minutes ahead
   platform::ScopedClock use(computer);

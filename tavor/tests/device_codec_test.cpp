@@ -55,9 +55,9 @@ struct ReplyCase {
   uint8_t status;
 };
 
-class TimeReplyTest : public ::testing::TestWithParam<ReplyCase> {};
+class TimeReplies : public ::testing::TestWithParam<ReplyCase> {};
 
-TEST_P(TimeReplyTest, Decodes) {
+TEST_P(TimeReplies, Decodes) {
   const ReplyCase& c = GetParam();
   const TimeReply r = DecodeTimeReply(c.reply.data(), c.reply.size());
   EXPECT_EQ(r.outcome, c.outcome) << c.name;
@@ -72,7 +72,7 @@ TEST_P(TimeReplyTest, Decodes) {
 #define TIME 0x24, 0x03, 0x05, 0x14, 0x07, 0x09, 0xAA, 0xBB
 
 INSTANTIATE_TEST_SUITE_P(
-    Replies, TimeReplyTest,
+    Replies, TimeReplies,
     ::testing::Values(
         // Exactly 11 bytes: the checksum is byte 10 and covers bytes 1 to 9.
         ReplyCase{"eleven bytes", Reply({0x0A}, {TIME, 0x80}), TimeReply::Outcome::Ok, 0, 0x80},

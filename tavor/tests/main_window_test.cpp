@@ -70,7 +70,7 @@ class TavorWindow : public ::testing::Test {
   QStringList PaneLines() const { return window->LogPane()->toPlainText().split('\n', Qt::SkipEmptyParts); }
 
   QApplication& app = App();  // before any widget
-  tavor_test::ScopedRegistryDir registry;
+  test_support::ScopedRegistryFolder registry;
   tavorsim::TavorSimulator sim;
   tavor::TSettings settings;
   tavor::TTavor link;

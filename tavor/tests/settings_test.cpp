@@ -15,7 +15,7 @@ platform::Registry OpenKey() {
 }
 
 TEST(TavorSettings, CleanMachineGivesDefaultsAndTheFirstSaveWritesAllNineteenValues) {
-  tavor_test::ScopedRegistryDir dir;
+  test_support::ScopedRegistryFolder dir;
   TSettings s;
   LoadSettings(s);
   EXPECT_TRUE(s.ParametersPanel);
@@ -44,7 +44,7 @@ TEST(TavorSettings, CleanMachineGivesDefaultsAndTheFirstSaveWritesAllNineteenVal
 }
 
 TEST(TavorSettings, PartlyFilledKeyLeavesMissingValuesEmpty) {
-  tavor_test::ScopedRegistryDir dir;
+  test_support::ScopedRegistryFolder dir;
   OpenKey().WriteInteger("ComNumber", 3);
   TSettings s;
   LoadSettings(s);
@@ -57,7 +57,7 @@ TEST(TavorSettings, PartlyFilledKeyLeavesMissingValuesEmpty) {
 }
 
 TEST(TavorSettings, ValueOfTheWrongTypeGivesDefaultsForTheWholeRecord) {
-  tavor_test::ScopedRegistryDir dir;
+  test_support::ScopedRegistryFolder dir;
   {
     auto reg = OpenKey();
     reg.WriteInteger("ComNumber", 4);     // read before the failing value, lost too
@@ -68,7 +68,7 @@ TEST(TavorSettings, ValueOfTheWrongTypeGivesDefaultsForTheWholeRecord) {
   EXPECT_EQ(s.ComNumber, 1);
   EXPECT_EQ(s.Attempts, 1);
   // A string value stored as an integer fails the same way.
-  tavor_test::ScopedRegistryDir dir2;
+  test_support::ScopedRegistryFolder dir2;
   OpenKey().WriteInteger("Password", 481526);
   TSettings t;
   LoadSettings(t);
@@ -77,7 +77,7 @@ TEST(TavorSettings, ValueOfTheWrongTypeGivesDefaultsForTheWholeRecord) {
 }
 
 TEST(TavorSettings, NonZeroIntegerReadsAsTrue) {
-  tavor_test::ScopedRegistryDir dir;
+  test_support::ScopedRegistryFolder dir;
   OpenKey().WriteInteger("Tray", 7);
   TSettings s;
   LoadSettings(s);
@@ -94,7 +94,7 @@ TEST(TavorSettings, LogFolderGetsItsTrailingSeparatorAndWindowsBackslashesBecome
                {"C:\\Logs", "C:/Logs/"},
                {"", ""}};
   for (auto c : cases) {
-    tavor_test::ScopedRegistryDir dir;
+    test_support::ScopedRegistryFolder dir;
     OpenKey().WriteString("LogFolder", c.stored);
     TSettings s;
     LoadSettings(s);

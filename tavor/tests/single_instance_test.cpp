@@ -13,6 +13,7 @@
 #include "platform/registry.h"
 #include "tavor/settings.h"
 #include "tavor_test_support.h"
+#include "test_support/wait.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ std::string ReadAll(const fs::path& folder) {
 TEST(TavorInstance, SecondStartHandsOverToTheFirstAndEnds) {
   const char* program = std::getenv("TAVOR_PROGRAM");
   ASSERT_NE(program, nullptr);
-  tavor_test::ScopedRegistryDir registry;
+  test_support::ScopedRegistryFolder registry;
   const fs::path runtime = fs::path(registry.Path()) / "runtime";
   const fs::path logs = fs::path(registry.Path()) / "logs";
   fs::create_directories(runtime);
@@ -68,8 +69,7 @@ TEST(TavorInstance, SecondStartHandsOverToTheFirstAndEnds) {
   }
   const pid_t first = Spawn(program);
   // The first instance has started once its start line is in the daily log.
-  for (int i = 0; i < 250 && ReadAll(logs).find("Начало работы модуля Тавор.") == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  test_support::WaitUntil([&] { return ReadAll(logs).find("Начало работы модуля Тавор.") != std::string::npos; }, 5000);
   ASSERT_NE(ReadAll(logs).find("Начало работы модуля Тавор."), std::string::npos);
   // The second saves the settings at its end: make that visible by removing a value first.
   {

@@ -1,7 +1,7 @@
 #pragma once
-// Helpers of the device module's tests: a private registry folder, a clock pinned by the test
-// (with a live tick count, so that pauses still end), a recording tray, and a rig that puts the
-// link in front of a simulated device on a pty reached through the COM mapping.
+// Helpers of the device module's tests: a clock pinned by the test (with a live tick count, so
+// that pauses still end), a recording tray, and a rig that puts the link in front of a simulated
+// device on a pty reached through the COM mapping, with a private registry folder.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -13,33 +13,9 @@
 #include "platform/registry.h"
 #include "tavor/tavor.h"
 #include "tavor_simulator.h"
+#include "test_support/scoped_registry_folder.h"
 
 namespace tavor_test {
-
-class ScopedRegistryDir {
- public:
-  ScopedRegistryDir() {
-    const char* base = std::getenv("TESSARO_TEST_SCRATCH");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tavor-reg-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    dir_ = mkdtemp(buf.data());
-    if (const char* old = std::getenv("TESSARO_REGISTRY_DIR")) old_ = old, hadOld_ = true;
-    setenv("TESSARO_REGISTRY_DIR", dir_.c_str(), 1);
-  }
-  ~ScopedRegistryDir() {
-    if (hadOld_) setenv("TESSARO_REGISTRY_DIR", old_.c_str(), 1);
-    else unsetenv("TESSARO_REGISTRY_DIR");
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    if (std::system(cmd.c_str()) != 0) {
-    }
-  }
-  const std::string& Path() const { return dir_; }
-
- private:
-  std::string dir_, old_;
-  bool hadOld_ = false;
-};
 
 // Now is whatever the test pins (the device simulator in this process reads it too); the tick
 // count is the real one.
@@ -127,7 +103,7 @@ class TavorRig : public ::testing::Test {
     return all;
   }
 
-  ScopedRegistryDir registry;
+  test_support::ScopedRegistryFolder registry;
   tavorsim::TavorSimulator sim;
   tavor::TTavor link;
   tavor::TSettings settings;

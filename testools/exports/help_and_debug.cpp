@@ -12,7 +12,7 @@
 #include "TesTools.h"
 #include "c_boundary.h"
 #include "testools/help_page.h"
-#include "testools/process_control.h"
+#include "platform/process_control.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ bool ShowHelpPage(const char* helpFile, const char* page, const char* anchor) {
   // program without Qt's GUI application asks the desktop's opener program directly.
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) return QDesktopServices::openUrl(url);
   const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-  return !opener.isEmpty() && testools::StartDetached(opener.toStdString(), {url.toString().toStdString()}, "") != 0;
+  return !opener.isEmpty() && platform::StartDetached(opener.toStdString(), {url.toString().toStdString()}, "") != 0;
 }
 
 int32_t ShowDebugDataSet(QAbstractItemModel* model) {

@@ -5,12 +5,12 @@
 
 extern "C" {
 
-void AddMsgToLogger(uint8_t kind, const char* message, const char* source, const char* extra, TLogger* mainLogger,
-                    TLogger* reserveLogger) {
+void AddMsgToLogger(uint8_t kind, const char* message, const char* source, const char* extra, TMessageLogger* mainLogger,
+                    TMessageLogger* reserveLogger) {
   using testools::boundary::TextIn;
   testools::AddMsgToLogger(kind, TextIn(message), TextIn(source), TextIn(extra), mainLogger, reserveLogger);
 }
-void AddToLogger(TUserTask* task, uint8_t kind, const char* message, const char* extra, TLogger* reserveLogger) {
+void AddToLogger(TUserTask* task, uint8_t kind, const char* message, const char* extra, TMessageLogger* reserveLogger) {
   using testools::boundary::TextIn;
   testools::AddToLogger(task, kind, TextIn(message), TextIn(extra), reserveLogger);
 }

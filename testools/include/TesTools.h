@@ -17,7 +17,7 @@
      a Boolean report the full length through `int32_t* length` (may be null) instead.
    - Byte queues are TByteString records and lists are TStringList records: plain C records
      whose memory comes from malloc, released with TByteStringClear / TStringListClear.
-   - Tasks (TUserTask, TTaskItem) and loggers (TLogger) are C++ objects: a C caller sees them
+   - Tasks (TUserTask, TTaskItem) and loggers (TMessageLogger) are C++ objects: a C caller sees them
      as opaque pointers and passes the ones its C++ side made. Qt objects likewise: a C++ caller
      passes its QWidget* (a window), QLineEdit* (an edit box) or QAbstractItemModel* (a data
      set); a C caller passes the pointer its Qt code gave it, through the opaque struct types
@@ -295,7 +295,7 @@ struct TRUserTaskData {
   std::string Text76;             // 76
 };
 
-class TLogger;
+class TMessageLogger;
 class TUserTask;
 
 // The values of one item of a task. Every value added or removed moves the owner task's values
@@ -330,7 +330,7 @@ class TTaskItem {
 // Shared tasks are guarded by Lock() (a recursive lock, like a critical section).
 class TUserTask {
  public:
-  explicit TUserTask(TLogger* logger = nullptr) : Logger(logger) {}
+  explicit TUserTask(TMessageLogger* logger = nullptr) : Logger(logger) {}
   ~TUserTask() { ClearItems(); }
   TUserTask(const TUserTask&) = delete;
   TUserTask& operator=(const TUserTask&) = delete;
@@ -359,7 +359,7 @@ class TUserTask {
   std::recursive_mutex& Lock() { return lock_; }
 
   std::vector<uint8_t> MemoryBlock;  // owned, released with the task
-  TLogger* Logger;
+  TMessageLogger* Logger;
   TRUserTaskData Data;
   int32_t ValuesCount = 0;
 
@@ -387,9 +387,9 @@ void TTaskItem::DeleteValue(int index) {
 // Loggers. The calling program owns its loggers; the library requires of them a lock held for
 // the writing of one line, a time-stamp format, a write-line operation and an optional event.
 
-class TLogger {
+class TMessageLogger {
  public:
-  virtual ~TLogger() = default;
+  virtual ~TMessageLogger() = default;
   virtual void WriteLine(const std::string& line) = 0;
   std::recursive_mutex& Lock() { return lock_; }
 
@@ -423,7 +423,7 @@ class QAbstractItemModel;
 
 typedef struct TUserTask TUserTask;
 typedef struct TTaskItem TTaskItem;
-typedef struct TLogger TLogger;
+typedef struct TMessageLogger TMessageLogger;
 typedef struct QWidget QWidget;
 typedef struct QLineEdit QLineEdit;
 typedef struct QAbstractItemModel QAbstractItemModel;
@@ -525,9 +525,9 @@ TESTOOLS_API int32_t GetTaskTotalValuesCount(int32_t scriptId, int32_t queryId, 
 
 /* Logger */
 TESTOOLS_API void AddMsgToLogger(uint8_t kind, const char* message, const char* source, const char* extra,
-                                 TLogger* mainLogger, TLogger* reserveLogger);
+                                 TMessageLogger* mainLogger, TMessageLogger* reserveLogger);
 TESTOOLS_API void AddToLogger(TUserTask* task, uint8_t kind, const char* message, const char* extra,
-                              TLogger* reserveLogger);
+                              TMessageLogger* reserveLogger);
 
 /* Date and interval arithmetic. Dates are date-time values (days since 1899-12-30, the
    fraction the part of the day, local time); an in-out date (double*) is read and replaced.
@@ -874,11 +874,11 @@ inline void SetStatusInfo(TValueRecord& value, uint8_t bit, bool on) { SetStatus
 
 // Logger
 inline void AddMsgToLogger(uint8_t kind, const std::string& message, const std::string& source,
-                           const std::string& extra, TLogger* mainLogger, TLogger* reserveLogger) {
+                           const std::string& extra, TMessageLogger* mainLogger, TMessageLogger* reserveLogger) {
   AddMsgToLogger(kind, message.c_str(), source.c_str(), extra.c_str(), mainLogger, reserveLogger);
 }
 inline void AddToLogger(TUserTask* task, uint8_t kind, const std::string& message, const std::string& extra,
-                        TLogger* reserveLogger) {
+                        TMessageLogger* reserveLogger) {
   AddToLogger(task, kind, message.c_str(), extra.c_str(), reserveLogger);
 }
 

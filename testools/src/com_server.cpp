@@ -2,7 +2,7 @@
 
 #include "platform/registry.h"
 #include "testools/message_pump.h"
-#include "testools/process_control.h"
+#include "platform/process_control.h"
 #include "testools/tes_registry.h"
 
 namespace testools {
@@ -32,19 +32,19 @@ bool GetTessaroComServerFileName(std::string& path) {
 pid_t IsTessaroComServerRunning() {
   std::string path;
   if (!GetTessaroComServerFileName(path)) return 0;
-  return FindProcessOfProgram(ProgramPath(path));
+  return platform::FindProcessOfProgram(ProgramPath(path));
 }
 
 bool RestartTessaroComServer(int stopWaitMs) {
   std::string path;
   GetTessaroComServerFileName(path);
   const std::string program = ProgramPath(path);
-  if (const pid_t running = FindProcessOfProgram(program)) {
-    AskProcessToEnd(running);
-    if (!ServeMessagesUntil([&] { return !IsProcessOfProgram(running, program); }, stopWaitMs)) return false;
+  if (const pid_t running = platform::FindProcessOfProgram(program)) {
+    platform::AskProcessToEnd(running);
+    if (!ServeMessagesUntil([&] { return !platform::IsProcessOfProgram(running, program); }, stopWaitMs)) return false;
   }
   if (program.empty()) return false;
-  return StartDetached(program, {}, FolderOf(program)) != 0;
+  return platform::StartDetached(program, {}, platform::FolderOf(program)) != 0;
 }
 
 std::string DatabaseServerProgram() {
@@ -54,11 +54,11 @@ std::string DatabaseServerProgram() {
   return folder + kDatabaseServerProgram;
 }
 
-bool IsIBServerRunning() { return FindProcessOfProgram(DatabaseServerProgram()) != 0; }
+bool IsIBServerRunning() { return platform::FindProcessOfProgram(DatabaseServerProgram()) != 0; }
 
 bool StartIbServer(int pauseMs) {
   const std::string program = DatabaseServerProgram();
-  const bool started = !program.empty() && StartDetached(program, {kDatabaseServerArgument}, FolderOf(program)) != 0;
+  const bool started = !program.empty() && platform::StartDetached(program, {kDatabaseServerArgument}, platform::FolderOf(program)) != 0;
   ServeMessagesUntil([] { return false; }, pauseMs);
   return started;
 }

@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "testools/process_control.h"
+#include "platform/process_control.h"
 #include "testools/string_utils.h"
 
 namespace testools {
@@ -23,7 +23,7 @@ std::string ProgramFolder() {
   char path[PATH_MAX];
   const ssize_t size = ::readlink("/proc/self/exe", path, sizeof path - 1);
   if (size <= 0) return ".";
-  return FolderOf(std::string(path, static_cast<size_t>(size)));
+  return platform::FolderOf(std::string(path, static_cast<size_t>(size)));
 }
 
 }  // namespace testools

@@ -37,7 +37,7 @@ std::string ApplyTabArgument(const std::string& pattern) {
 
 std::string KindText(uint8_t kind) { return kind < std::size(kKindTexts) ? kKindTexts[kind] : ""; }
 
-std::string TimeStamp(const TLogger& logger) {
+std::string TimeStamp(const TMessageLogger& logger) {
   return ApplyTabArgument(FormatDateTime(logger.TimeStampFormat, platform::Now(), LibraryFormatSettings()));
 }
 
@@ -74,7 +74,7 @@ std::string TaskLabel(TUserTask* task) {
   return "Task " + std::to_string(major) + "." + std::to_string(minor) + "[" + std::to_string(index) + "]: ";
 }
 
-void AddMsg(TLogger& logger, uint8_t kind, const std::string& message, const std::string& text) {
+void AddMsg(TMessageLogger& logger, uint8_t kind, const std::string& message, const std::string& text) {
   std::lock_guard lock(logger.Lock());
   std::string line = TimeStamp(logger) + '\t';
   const std::string kindText = KindText(kind);
@@ -85,7 +85,7 @@ void AddMsg(TLogger& logger, uint8_t kind, const std::string& message, const std
 }
 
 void AddMsgToLogger(uint8_t kind, const std::string& message, const std::string& source, const std::string& extra,
-                    TLogger* mainLogger, TLogger* reserveLogger) {
+                    TMessageLogger* mainLogger, TMessageLogger* reserveLogger) {
   std::string text = source + '\t' + extra;
   bool fallback = true;
   if (mainLogger != nullptr) {
@@ -106,9 +106,9 @@ void AddMsgToLogger(uint8_t kind, const std::string& message, const std::string&
 }
 
 void AddToLogger(TUserTask* task, uint8_t kind, const std::string& message, const std::string& extra,
-                 TLogger* reserveLogger) {
+                 TMessageLogger* reserveLogger) {
   const std::string label = TaskLabel(task);
-  TLogger* mainLogger = nullptr;
+  TMessageLogger* mainLogger = nullptr;
   if (task != nullptr) {
     std::lock_guard lock(task->Lock());
     mainLogger = task->Logger;

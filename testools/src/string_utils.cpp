@@ -4,17 +4,11 @@
 #include <limits>
 
 #include "TesTools.h"
+#include "platform/text.h"
 
 namespace testools {
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Position (1-based) of the first occurrence, 0 for none or an empty part.
 int32_t Pos(const std::string& part, const std::string& text) {
@@ -43,7 +37,7 @@ bool TryReadInteger(const std::string& text, int32_t& value) {
   const uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 2147483648ull : 2147483647ull);
   uint64_t magnitude = 0;
   for (; i < text.size(); ++i) {
-    const int digit = hex ? HexDigit(text[i]) : (std::isdigit(static_cast<unsigned char>(text[i])) ? text[i] - '0' : -1);
+    const int digit = hex ? platform::HexDigitValue(text[i]) : (std::isdigit(static_cast<unsigned char>(text[i])) ? text[i] - '0' : -1);
     if (digit < 0) return false;
     magnitude = magnitude * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
     if (magnitude > limit) return false;

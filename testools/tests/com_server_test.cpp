@@ -14,21 +14,15 @@
 #include "TesTools.h"
 #include "platform/registry.h"
 #include "test_support/scoped_registry_folder.h"
-#include "testools/process_control.h"
+#include "test_support/wait.h"
+#include "platform/process_control.h"
 
 namespace {
 
 constexpr const char* kRegistration = "CLSID\\{0CE9F202-9CD2-11D3-824E-008048C729A0}\\LocalServer32";
 
-// Waits a bounded time for a condition that another process brings about.
-template <typename F>
-bool Eventually(F condition) {
-  for (int i = 0; i < 500; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return condition();
-}
+// How long another process may take to start or end.
+constexpr int kOutsideProcessMs = 5000;
 
 class OutsideServer : public ::testing::Test {
  protected:
@@ -39,9 +33,9 @@ class OutsideServer : public ::testing::Test {
   }
   void TearDown() override {
     // Ends whatever copy of the stand-in this test left running.
-    for (pid_t pid = testools::FindProcessOfProgram(program_); pid != 0; pid = testools::FindProcessOfProgram(program_)) {
+    for (pid_t pid = platform::FindProcessOfProgram(program_); pid != 0; pid = platform::FindProcessOfProgram(program_)) {
       ::kill(pid, SIGKILL);
-      Eventually([&] { return !testools::IsProcessOfProgram(pid, program_); });
+      test_support::WaitUntil([&] { return !platform::IsProcessOfProgram(pid, program_); }, kOutsideProcessMs);
     }
   }
   void Register(const std::string& path) {
@@ -68,12 +62,12 @@ TEST_F(OutsideServer, RestartEndsTheRunningServerAndStartsANewOne) {
   EXPECT_EQ(path, "\"" + program_ + "\"");
   EXPECT_EQ(IsTessaroComServerRunning(), 0);
   ASSERT_TRUE(RestartTessaroComServer()) << "a server that does not run is just started";
-  ASSERT_TRUE(Eventually([] { return IsTessaroComServerRunning() != 0; }));
+  ASSERT_TRUE(test_support::WaitUntil([] { return IsTessaroComServerRunning() != 0; }, kOutsideProcessMs));
   const pid_t first = IsTessaroComServerRunning();
 
   ASSERT_TRUE(RestartTessaroComServer());
-  EXPECT_FALSE(testools::IsProcessOfProgram(first, program_)) << "the old server has ended";
-  ASSERT_TRUE(Eventually([] { return IsTessaroComServerRunning() != 0; }));
+  EXPECT_FALSE(platform::IsProcessOfProgram(first, program_)) << "the old server has ended";
+  ASSERT_TRUE(test_support::WaitUntil([] { return IsTessaroComServerRunning() != 0; }, kOutsideProcessMs));
   const pid_t second = IsTessaroComServerRunning();
   EXPECT_NE(second, first);
   EXPECT_NE(::getpgid(second), ::getpgid(0)) << "started detached, in a session of its own";
@@ -82,8 +76,8 @@ TEST_F(OutsideServer, RestartEndsTheRunningServerAndStartsANewOne) {
 TEST_F(OutsideServer, AServerThatCannotStartIsReported) {
   Register(folder_.Path() + "/no-such-server");
   EXPECT_FALSE(RestartTessaroComServer());
-  EXPECT_EQ(testools::StartDetached(folder_.Path() + "/no-such-server", {}, ""), 0);
-  EXPECT_EQ(testools::StartDetached(program_, {}, folder_.Path() + "/no-such-folder"), 0);
+  EXPECT_EQ(platform::StartDetached(folder_.Path() + "/no-such-server", {}, ""), 0);
+  EXPECT_EQ(platform::StartDetached(program_, {}, folder_.Path() + "/no-such-folder"), 0);
 }
 
 TEST_F(OutsideServer, DatabaseServerIsTheConfiguredProgram) {
@@ -102,11 +96,11 @@ TEST_F(OutsideServer, DatabaseServerIsTheConfiguredProgram) {
   }
   EXPECT_FALSE(IsIBServerRunning());
   ASSERT_TRUE(StartIbServer());
-  EXPECT_TRUE(Eventually([] { return IsIBServerRunning(); }));
-  const pid_t pid = testools::FindProcessOfProgram(program);
+  EXPECT_TRUE(test_support::WaitUntil([] { return IsIBServerRunning(); }, kOutsideProcessMs));
+  const pid_t pid = platform::FindProcessOfProgram(program);
   ASSERT_NE(pid, 0);
   ::kill(pid, SIGTERM);
-  EXPECT_TRUE(Eventually([&] { return !IsIBServerRunning(); }));
+  EXPECT_TRUE(test_support::WaitUntil([&] { return !IsIBServerRunning(); }, kOutsideProcessMs));
 }
 
 // The window exports in a program that has no Qt application: nothing is shown and nothing

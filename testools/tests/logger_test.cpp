@@ -10,7 +10,7 @@
 
 namespace {
 
-class RecordingLogger : public TLogger {
+class RecordingLogger : public TMessageLogger {
  public:
   void WriteLine(const std::string& line) override {
     if (failWith) throw EInOutError(failWith);
@@ -20,7 +20,7 @@ class RecordingLogger : public TLogger {
   const char* failWith = nullptr;
 };
 
-class LoggerTest : public ::testing::Test {
+class MessageLoggers : public ::testing::Test {
  protected:
   platform::FakeClock clock_{platform::EncodeDateTime(2024, 3, 15, 10, 30, 0, 250), 0};
   platform::ScopedClock scoped_{clock_};
@@ -30,13 +30,13 @@ class LoggerTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(LoggerTest, WithoutTaskGoesToReserveWithEmptySource) {
+TEST_F(MessageLoggers, WithoutTaskGoesToReserveWithEmptySource) {
   testools::AddToLogger(nullptr, 0, "started", "x", &reserve_);
   ASSERT_EQ(reserve_.lines.size(), 1u);
   EXPECT_EQ(reserve_.lines[0], stamp_ + "\tstarted\t\tx");
 }
 
-TEST_F(LoggerTest, KindTextsAndTheLineFormat) {
+TEST_F(MessageLoggers, KindTextsAndTheLineFormat) {
   struct Case {
     uint8_t kind;
     std::string prefix;
@@ -56,7 +56,7 @@ TEST_F(LoggerTest, KindTextsAndTheLineFormat) {
   EXPECT_TRUE(reserve_.lines.empty());
 }
 
-TEST_F(LoggerTest, TaskLabelFromNameOrNumbers) {
+TEST_F(MessageLoggers, TaskLabelFromNameOrNumbers) {
   TUserTask task(&main_);
   task.Data.LabelMajor = 7;
   task.Data.LabelMinor = 3;
@@ -71,7 +71,7 @@ TEST_F(LoggerTest, TaskLabelFromNameOrNumbers) {
   EXPECT_EQ(testools::TaskLabel(&task).size(), 255u);
 }
 
-TEST_F(LoggerTest, FailingMainLoggerIsReportedInTheReserve) {
+TEST_F(MessageLoggers, FailingMainLoggerIsReportedInTheReserve) {
   main_.failWith = "Disk full";
   TUserTask task(&main_);
   task.Data.Name = "T1";
@@ -87,7 +87,7 @@ TEST_F(LoggerTest, FailingMainLoggerIsReportedInTheReserve) {
               }).get());
 }
 
-TEST_F(LoggerTest, LostLinesAndForeignFailures) {
+TEST_F(MessageLoggers, LostLinesAndForeignFailures) {
   EXPECT_NO_THROW(testools::AddMsgToLogger(2, "m", "s", "e", nullptr, nullptr));
   main_.failWith = "Disk full";
   reserve_.failWith = "Disk full too";
@@ -99,7 +99,7 @@ TEST_F(LoggerTest, LostLinesAndForeignFailures) {
   EXPECT_THROW(testools::AddMsgToLogger(0, "m", "s", "e", &odd, &reserve_), int);
 }
 
-TEST_F(LoggerTest, StampPatternAndMessageEvent) {
+TEST_F(MessageLoggers, StampPatternAndMessageEvent) {
   std::vector<std::string> events;
   main_.OnMessage = [&](const std::string& line) { events.push_back(line); };
   main_.TimeStampFormat = "hh:nn'%s'";

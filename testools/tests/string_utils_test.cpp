@@ -10,6 +10,7 @@
 
 #include "TesTools.h"
 #include "platform/codepage.h"
+#include "test_support/temp_folder.h"
 
 namespace {
 
@@ -128,8 +129,8 @@ TEST(FileUtilities, AttributesSizesInstancesAndModules) {
     EXPECT_EQ(IsFolderAttr(a.value), a.folder) << a.value;
   }
 
-  const std::string dir = std::filesystem::temp_directory_path() / ("testools-files-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test_support::TempFolder scratch("testools-files");
+  const std::string& dir = scratch.Path();
   std::ofstream(dir + "/five") << "12345";
   EXPECT_EQ(GetFileSize(dir + "/five"), 5);
   EXPECT_EQ(GetFileSize(dir + "/missing"), -1);
@@ -137,7 +138,6 @@ TEST(FileUtilities, AttributesSizesInstancesAndModules) {
     std::filesystem::permissions(dir + "/five", std::filesystem::perms::none);
     EXPECT_THROW(GetFileSize(dir + "/five"), EInOutError);
   }
-  std::filesystem::remove_all(dir);
 
   const std::string name = "testools-instance-" + std::to_string(::getpid());
   EXPECT_FALSE(AppInstanceExists(name));

@@ -6,7 +6,7 @@
 
 namespace {
 
-class TickTimerTest : public ::testing::Test {
+class TickTimers : public ::testing::Test {
  protected:
   platform::FakeClock clock_{0, 1000};
   platform::ScopedClock scoped_{clock_};
@@ -14,7 +14,7 @@ class TickTimerTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(TickTimerTest, WrapOfTheTickCountIsNoticedByAReading) {
+TEST_F(TickTimers, WrapOfTheTickCountIsNoticedByAReading) {
   clock_.SetTick(0xFFFFFFFFu - 255);  // 2^32 - 256
   TTickTimer* timer = testools::CreateTickTimer();
   clock_.SetTick(256);
@@ -27,7 +27,7 @@ TEST_F(TickTimerTest, WrapOfTheTickCountIsNoticedByAReading) {
   EXPECT_EQ(timer, nullptr);
 }
 
-TEST_F(TickTimerTest, TimeoutBySeconds) {
+TEST_F(TickTimers, TimeoutBySeconds) {
   TTickTimer* timer = testools::CreateTickTimer();
   EXPECT_TRUE(testools::ItIsTickTimerTimeout(timer, 0));
   clock_.SetTick(1000 + 1999);
@@ -39,7 +39,7 @@ TEST_F(TickTimerTest, TimeoutBySeconds) {
   testools::DestroyTickTimer(timer);
 }
 
-TEST_F(TickTimerTest, CallerTimersAndStaleReferencesAreNotFreed) {
+TEST_F(TickTimers, CallerTimersAndStaleReferencesAreNotFreed) {
   TTickTimer own;  // the caller's record: usable, never released by the library
   testools::InitializeTickTimer(&own);
   clock_.SetTick(1500);

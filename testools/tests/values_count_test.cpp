@@ -8,7 +8,7 @@
 
 namespace {
 
-class ValuesCountTest : public ::testing::Test {
+class ValuesCounts : public ::testing::Test {
  protected:
   void SetUp() override { DeleteAllValuesCount(); }
   void TearDown() override { DeleteAllValuesCount(); }
@@ -27,7 +27,7 @@ class ValuesCountTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(ValuesCountTest, AnnounceThenReadyThenDelete) {
+TEST_F(ValuesCounts, AnnounceThenReadyThenDelete) {
   TUserTask task;
   task.ValuesCount = -10;
   AddTaskValuesCount(1, 2, &task);
@@ -46,7 +46,7 @@ TEST_F(ValuesCountTest, AnnounceThenReadyThenDelete) {
   EXPECT_EQ(GetScriptTotalValuesCount(1), 1);
 }
 
-TEST_F(ValuesCountTest, RepeatedAnnouncementReplacesTheTotal) {
+TEST_F(ValuesCounts, RepeatedAnnouncementReplacesTheTotal) {
   TUserTask task;
   task.ValuesCount = -10;
   AddTaskValuesCount(1, 2, &task);
@@ -57,7 +57,7 @@ TEST_F(ValuesCountTest, RepeatedAnnouncementReplacesTheTotal) {
   ExpectCounts(task, 10, 0);
 }
 
-TEST_F(ValuesCountTest, SumsOverSiblingsAndPartialDeletes) {
+TEST_F(ValuesCounts, SumsOverSiblingsAndPartialDeletes) {
   TUserTask a, b;
   b.Data.KeyKind = 1;
   a.ValuesCount = -3;
@@ -79,7 +79,7 @@ TEST_F(ValuesCountTest, SumsOverSiblingsAndPartialDeletes) {
   EXPECT_EQ(GetScriptTotalValuesCount(9), 0);
 }
 
-TEST_F(ValuesCountTest, MissingNodesGiveZeroAndDeletesDoNothing) {
+TEST_F(ValuesCounts, MissingNodesGiveZeroAndDeletesDoNothing) {
   TUserTask task;
   EXPECT_EQ(GetTaskReadyValuesCount(42, 1, &task), 0);
   EXPECT_EQ(GetPQLReadyValuesCount(42, 1), 0);
@@ -94,7 +94,7 @@ TEST_F(ValuesCountTest, MissingNodesGiveZeroAndDeletesDoNothing) {
   EXPECT_EQ(GetAllTotalValuesCount(), 2);
 }
 
-TEST_F(ValuesCountTest, ConcurrentUpdatesKeepTheSums) {
+TEST_F(ValuesCounts, ConcurrentUpdatesKeepTheSums) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([t] {

@@ -9,6 +9,7 @@
 #include "testools/computer_names.h"
 #include "testools/form_layout.h"
 #include "testools/help_page.h"
+#include "test_support/temp_folder.h"
 #include "testools/message_box_buttons.h"
 
 using testools::WindowBounds;
@@ -99,10 +100,10 @@ TEST(HelpPages, PagesLieInAFolderNamedLikeTheHelpFile) {
   EXPECT_EQ(page.anchor, "top");
 
   // A folder named exactly like the help file is taken when it holds the page.
-  const std::string folder = std::filesystem::temp_directory_path() / ("help-" + std::to_string(::getpid()));
+  const test_support::TempFolder scratch("help");
+  const std::string folder = scratch.Path();
   std::filesystem::create_directories(folder + "/H.chm");
   std::ofstream(folder + "/H.chm/intro.htm") << "<html/>";
   EXPECT_EQ(testools::HelpPageLocation(folder, "H.chm", "intro", "").file, folder + "/H.chm/intro.htm");
   EXPECT_EQ(testools::HelpPageLocation(folder, "H.chm", "other", "").file, folder + "/H/other.htm");
-  std::filesystem::remove_all(folder);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "serial_fakes.h"  // pseudo-terminals and fake devices, from the port's tests
 #include "test_support/pump.h"
 #include "test_support/scoped_registry_folder.h"
+#include "test_support/temp_folder.h"
 #include "timedrvgnss/project_library.h"
 
 namespace gnss_test {
@@ -26,14 +28,15 @@ inline std::string Sentence(const std::string& body) {
   return "$" + body + tail;
 }
 
-// A private folder under the test scratch area, emptied first.
-inline std::filesystem::path Scratch(const std::string& name) {
-  const char* base = std::getenv("TESSARO_TEST_SCRATCH");
-  auto folder = std::filesystem::path(base ? base : "/tmp") / ("gnss-" + name);
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
-}
+// Fresh folders for one test, removed with everything in them when the holder goes; a fixture
+// declares its holder first, so that the folders outlive the module objects that write there.
+class ScratchFolders {
+ public:
+  std::filesystem::path New(const std::string& name) { return folders_.emplace_back("gnss-" + name).Path(); }
+
+ private:
+  std::deque<test_support::TempFolder> folders_;
+};
 
 class FakeHost final : public IMainProjectForm {
  public:
@@ -125,7 +128,7 @@ inline std::vector<std::string> JournalLines(const std::filesystem::path& folder
 class ModuleOnPty : public ::testing::Test {
  protected:
   void Open(const std::string& name, const std::string& extraSettings, bool withWindow = true) {
-    folder = Scratch(name);
+    folder = scratch.New(name);
     ini = folder / "Tempora.ini";
     WriteIni(ini, "[TimeDrvGnss]\nPort=" + pty.slavePath + "\nbAutoStart=1\n" + extraSettings);
     host = std::make_unique<FakeHost>(ini.string());
@@ -144,6 +147,7 @@ class ModuleOnPty : public ::testing::Test {
     ui.window->sentences.pop_back();
   }
 
+  ScratchFolders scratch;
   comm_test::Pty pty;
   std::filesystem::path folder, ini;
   RecordingUi ui;

@@ -10,7 +10,8 @@
 using namespace timedrvgnss;
 
 TEST(CorrectionsJournal, KeepsThirtyDaysOfDailyFiles) {
-  const auto folder = gnss_test::Scratch("journal-days");
+  gnss_test::ScratchFolders scratch;
+  const auto folder = scratch.New("journal-days");
   const platform::DateTime today = platform::EncodeDateTime(2027, 3, 31, 8, 0, 0, 0);
   for (int age : {0, 1, 30, 31, 45}) std::ofstream(folder / TCorrectionsJournal::FileName(today - age)) << "old\n";
   std::ofstream(folder / "TimeDrvGnssNotes.log") << "kept\n";  // not a journal name
@@ -30,7 +31,8 @@ TEST(CorrectionsJournal, KeepsThirtyDaysOfDailyFiles) {
 }
 
 TEST(CorrectionsJournal, LosesOnlyTheLineItCannotWrite) {
-  const auto folder = gnss_test::Scratch("journal-lost") / "later";
+  gnss_test::ScratchFolders scratch;
+  const auto folder = scratch.New("journal-lost") / "later";
   TCorrectionsJournal journal(folder);
   const platform::DateTime now = platform::EncodeDateTime(2027, 3, 31, 8, 0, 0, 0);
   EXPECT_FALSE(journal.Append(now, {"установлено", "", "", "", "", "first"}));  // no folder yet

@@ -15,7 +15,8 @@ using gnss_test::Sentence;
 class LibraryObject : public ModuleOnPty {};
 
 TEST(LibrarySettings, ReadsDefaultsWithoutTheSectionAndWritesTheNineKeysBack) {
-  const auto folder = gnss_test::Scratch("settings");
+  gnss_test::ScratchFolders scratch;
+  const auto folder = scratch.New("settings");
   const auto ini = folder / "Tempora.ini";
   gnss_test::WriteIni(ini, "; operator's note\n[Other]\nx=1\n");
   FakeHost host(ini.string());
@@ -147,9 +148,9 @@ TEST_F(LibraryObject, ClosesALostReceiverAndTakesItBackWhenItReturns) {
   platform::FakeClock clock(platform::EncodeDateTime(2027, 3, 1, 12, 0, 0, 0), 1000);
   platform::ScopedClock scoped(clock);
   // The port is opened through a link, as a udev name stays while the device comes and goes.
-  const auto link = gnss_test::Scratch("lost-link") / "gps";
+  const auto link = scratch.New("lost-link") / "gps";
   ASSERT_EQ(symlink(pty.slavePath.c_str(), link.c_str()), 0);
-  folder = gnss_test::Scratch("lost");
+  folder = scratch.New("lost");
   ini = folder / "Tempora.ini";
   gnss_test::WriteIni(ini, "[TimeDrvGnss]\nPort=" + link.string() + "\nbAutoStart=1\n");
   host = std::make_unique<FakeHost>(ini.string());

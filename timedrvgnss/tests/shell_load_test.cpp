@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "gnss_test_support.h"
+#include "test_support/wait.h"
 
 extern char** environ;
 
@@ -63,17 +64,14 @@ int Stop(pid_t pid, int signal = SIGTERM) {
   return -1;
 }
 
-bool WaitFor(const std::function<bool()>& done, int seconds) {
-  for (int i = 0; i < seconds * 10 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  return done();
-}
 
 }  // namespace
 
 TEST(ShellWithModule, LoadsTheModuleWhichCorrectsTheClockFromTheSimulator) {
   const std::string bin = BinFolder();
   ASSERT_FALSE(bin.empty());
-  const auto folder = gnss_test::Scratch("shell");
+  gnss_test::ScratchFolders scratch;
+  const auto folder = scratch.New("shell");
   std::filesystem::create_directories(folder / "bin");
   for (const char* file : {"tempora", "TimeDrvGnss.so"})
     std::filesystem::copy_file(std::filesystem::path(bin) / file, folder / "bin" / file);
@@ -83,7 +81,7 @@ TEST(ShellWithModule, LoadsTheModuleWhichCorrectsTheClockFromTheSimulator) {
   const pid_t sim = Spawn({bin + "/nmea-sim", "--baud", "115200", "--link", link.string(), "--seconds", "30"},
                           (folder / "sim.out").string(), {});
   ASSERT_GT(sim, 0);
-  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(link); }, 5));
+  ASSERT_TRUE(test_support::WaitUntil([&] { return std::filesystem::exists(link); }, 5000));
   const std::string setCom = bin + "/tessaro-reg set 'HKLM\\Software\\Korvex\\SerialPorts' COM5 '" + link.string() + "'";
   ASSERT_EQ(std::system(setCom.c_str()), 0);
   gnss_test::WriteIni(folder / "bin" / "Tempora.ini",
@@ -93,7 +91,7 @@ TEST(ShellWithModule, LoadsTheModuleWhichCorrectsTheClockFromTheSimulator) {
   const pid_t shell = Spawn({(folder / "bin" / "tempora").string()}, (folder / "tempora.out").string(),
                             {"TESSARO_CLOCK=simulated:7", "QT_QPA_PLATFORM=offscreen"}, folder / "bin");
   ASSERT_GT(shell, 0);
-  const bool corrected = WaitFor([&] { return gnss_test::JournalLines(folder / "bin").size() >= 2; }, 15);
+  const bool corrected = test_support::WaitUntil([&] { return gnss_test::JournalLines(folder / "bin").size() >= 2; }, 15000);
   const int shellStatus = Stop(shell);
   Stop(sim);
   ASSERT_TRUE(corrected) << "journal lines: " << gnss_test::JournalLines(folder / "bin").size();

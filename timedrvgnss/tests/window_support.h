@@ -55,7 +55,7 @@ struct WindowUi final : timedrvgnss::IGnssModuleUi {
 class WindowOnPty : public ::testing::Test {
  protected:
   void Open(const std::string& name, const std::string& settings, comm::SerialDeviceFactory factory = {}) {
-    folder = gnss_test::Scratch(name);
+    folder = scratch.New(name);
     ini = folder / "Tempora.ini";
     gnss_test::WriteIni(ini, "[TimeDrvGnss]\nPort=" + pty.slavePath + "\nbAutoStart=1\n" + settings);
     host = std::make_unique<gnss_test::FakeHost>(ini.string());
@@ -84,6 +84,7 @@ class WindowOnPty : public ::testing::Test {
 
   FakeShell shell;
   WindowUi ui{shell};
+  gnss_test::ScratchFolders scratch;
   comm_test::Pty pty;
   std::filesystem::path folder, ini;
   std::unique_ptr<gnss_test::FakeHost> host;

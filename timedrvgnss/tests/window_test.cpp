@@ -55,7 +55,7 @@ TEST_F(Form, OpensAsAnMdiChildWithEveryCellUnfilledAndFreesItselfOnClose) {
 }
 
 TEST_F(Form, IsATopLevelWindowWhenTheShellRunsAsABar) {
-  folder = gnss_test::Scratch("bar");
+  folder = scratch.New("bar");
   ini = folder / "Tempora.ini";
   gnss_test::WriteIni(ini, "[TimeDrvGnss]\n");
   host = std::make_unique<gnss_test::FakeHost>(ini.string());

@@ -157,7 +157,7 @@ static void TimersTasksAndCounters(void) {
   CHECK(GetAllTotalValuesCount() == 0);
 
   /* The logger: the task's name labels the line. */
-  TLogger* logger = HostMakeLogger();
+  TMessageLogger* logger = HostMakeLogger();
   AddMsgToLogger(mkError, "message one", "source", "extra", logger, NULL);
   CHECK(strstr(HostLastLine(logger), "message one") != NULL);
   CHECK(strstr(HostLastLine(logger), "source\textra") != NULL);

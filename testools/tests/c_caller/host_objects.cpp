@@ -5,7 +5,7 @@
 
 namespace {
 
-class KeptLineLogger : public TLogger {
+class KeptLineLogger : public TMessageLogger {
  public:
   void WriteLine(const std::string& line) override { last = line; }
   std::string last;
@@ -15,9 +15,9 @@ class KeptLineLogger : public TLogger {
 
 extern "C" {
 
-TLogger* HostMakeLogger() { return new KeptLineLogger(); }
-void HostFreeLogger(TLogger* logger) { delete logger; }
-const char* HostLastLine(const TLogger* logger) { return static_cast<const KeptLineLogger*>(logger)->last.c_str(); }
+TMessageLogger* HostMakeLogger() { return new KeptLineLogger(); }
+void HostFreeLogger(TMessageLogger* logger) { delete logger; }
+const char* HostLastLine(const TMessageLogger* logger) { return static_cast<const KeptLineLogger*>(logger)->last.c_str(); }
 
 TUserTask* HostMakeTask(const char* name, int32_t values, int32_t ready) {
   auto* task = new TUserTask();

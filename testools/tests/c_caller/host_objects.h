@@ -8,10 +8,10 @@ extern "C" {
 #endif
 
 /* A logger that keeps the last line written to it. */
-TLogger* HostMakeLogger(void);
-void HostFreeLogger(TLogger* logger);
+TMessageLogger* HostMakeLogger(void);
+void HostFreeLogger(TMessageLogger* logger);
 /* The last line written (empty when none): NUL-terminated, owned by the logger. */
-const char* HostLastLine(const TLogger* logger);
+const char* HostLastLine(const TMessageLogger* logger);
 /* A task named `name` with one item holding `values` values, of which the first `ready` are
    ready. */
 TUserTask* HostMakeTask(const char* name, int32_t values, int32_t ready);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "otherutils/extract_field.h"
+#include "platform/text.h"
 
 namespace timedrvgnss {
 
@@ -29,13 +30,6 @@ std::optional<int> PairNumber(const std::string& text) {
   return text[0] == '-' ? -value : value;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // "$", "*", two digits and CR surround the clock text.
 constexpr size_t kFramingBytes = 5;
 
@@ -51,13 +45,18 @@ std::string DisplayText(const std::string& buffer) {
   return buffer.substr(1, buffer.size() - 2);
 }
 
+uint8_t SentenceChecksum(std::string_view body) {
+  uint8_t sum = 0;
+  for (const char c : body) sum ^= static_cast<uint8_t>(c);
+  return sum;
+}
+
 bool ChecksumMatches(const std::string& buffer) {
   const size_t length = buffer.size();
   if (length <= kFramingBytes) return false;
-  uint8_t sum = 0;
-  for (size_t i = 1; i <= length - kFramingBytes; ++i) sum ^= static_cast<uint8_t>(buffer[i]);
-  const int high = HexDigit(buffer[length - 3]);
-  const int low = HexDigit(buffer[length - 2]);
+  const uint8_t sum = SentenceChecksum(std::string_view(buffer).substr(1, length - kFramingBytes));
+  const int high = platform::HexDigitValue(buffer[length - 3]);
+  const int low = platform::HexDigitValue(buffer[length - 2]);
   if (high < 0 || low < 0) return false;
   return sum == high * 16 + low;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // One assembled sentence ("$" to CR): its texts, its checksum, its talker, and the receiver's
 // UTC date and time of an RMC sentence.
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/datetime.h"
 
@@ -11,7 +13,9 @@ namespace timedrvgnss {
 std::string ClockText(const std::string& buffer);
 // Between "$" and CR, checksum included: what the window shows and decodes.
 std::string DisplayText(const std::string& buffer);
-// The exclusive-or of the clock text against the two hexadecimal digits before CR.
+// The exclusive-or of every byte of `body`, the text between "$" and "*".
+uint8_t SentenceChecksum(std::string_view body);
+// The checksum of the clock text against the two hexadecimal digits before CR.
 bool ChecksumMatches(const std::string& buffer);
 // The UTC date and time of an RMC sentence with a matching checksum, status other than "V",
 // time hhmmss.ss and date ddmmyy. False for any other sentence.

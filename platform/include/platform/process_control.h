@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace testools {
+namespace platform {
 
 // The id of a live (not zombie) process whose executable is `program`, 0 when there is none.
 pid_t FindProcessOfProgram(const std::string& program);
@@ -23,4 +23,4 @@ pid_t StartDetached(const std::string& program, const std::vector<std::string>& 
 std::string FolderOf(const std::string& path);
 std::string FileNameOf(const std::string& path);
 
-}  // namespace testools
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "testools/process_control.h"
+#include "platform/process_control.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <fstream>
 
-namespace testools {
+namespace platform {
 
 namespace {
 
@@ -140,4 +140,4 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace testools
+}  // namespace platform
