@@ -9,6 +9,7 @@
 #include "tempora/module_discovery.h"
 #include "platform/message_queue.h"
 #include "platform/termination_signal.h"
+#include "platform/user_files.h"
 #include "platform/version_note.h"
 #include "platform_qt/guarded_application.h"
 
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
   tempora::TDLLCache cache(loader);
 
   tempora::TMainFormSetup setup;
-  setup.ProgramFolder = tempora::ProgramFolder();
+  setup.ProgramFolder = platform::ProgramFolder();
   setup.Arguments = arguments;
   setup.Cache = &cache;
   setup.LoadModulesLater = true;

@@ -7,12 +7,6 @@
 namespace tempora {
 namespace fs = std::filesystem;
 
-std::string ProgramFolder() {
-  std::error_code error;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-  return error ? std::string(".") : exe.parent_path().string();
-}
-
 std::vector<std::string> FindModuleFiles(const std::string& folder) {
   std::vector<std::string> paths;
   std::error_code error;

@@ -27,7 +27,7 @@ namespace tempora {
 class TShellApplication;
 
 struct TMainFormSetup {
-  std::string ProgramFolder;            // modules, Tempora.log and Tempora.ini live here
+  std::string ProgramFolder;            // modules live here; Tempora.log and Tempora.ini too when it is writable
   std::vector<std::string> Arguments;   // the command line after the program name
   TDLLCache* Cache = nullptr;           // the program's library cache
   // The desktop work area; by default the display's own.

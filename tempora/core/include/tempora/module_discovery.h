@@ -9,9 +9,6 @@
 
 namespace tempora {
 
-// The folder of the running program file.
-std::string ProgramFolder();
-
 // Full paths of the regular files (directly or through a symbolic link; never folders,
 // FIFOs, devices or sockets) in the folder whose names match TimeDrv*.so in any letter case,
 // sorted without regard to case.
