@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "gnss_test_support.h"
+#include "test_support/file_text.h"
 #include "test_support/wait.h"
 
 extern char** environ;
@@ -95,7 +96,8 @@ TEST(ShellWithModule, LoadsTheModuleWhichCorrectsTheClockFromTheSimulator) {
   const int shellStatus = Stop(shell);
   Stop(sim);
   ASSERT_TRUE(corrected) << "journal lines: " << gnss_test::JournalLines(folder / "bin").size();
-  EXPECT_TRUE(WIFEXITED(shellStatus) && WEXITSTATUS(shellStatus) == 0) << shellStatus;
+  EXPECT_TRUE(WIFEXITED(shellStatus) && WEXITSTATUS(shellStatus) == 0)
+      << shellStatus << "; the shell wrote:\n" << test_support::ReadFileText((folder / "tempora.out").string());
 
   const auto lines = gnss_test::JournalLines(folder / "bin");
   auto correctionMs = [](const std::string& line) {
