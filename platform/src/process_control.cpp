@@ -106,10 +106,18 @@ pid_t StartDetached(const std::string& program, const std::vector<std::string>& 
       ::dup2(null, STDOUT_FILENO);
       if (null > STDERR_FILENO) ::close(null);
     }
+    // The program starts as from a shell: the caller's blocked and ignored signals (window
+    // programs block SIGTERM to take it through their loop) would survive exec and make it deaf
+    // to being asked to end. Dispositions first, so nothing pending reaches the caller's handlers.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) {
+      if (signal != SIGKILL && signal != SIGSTOP) ::sigaction(signal, &standard, nullptr);
+    }
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::signal(SIGTERM, SIG_DFL);
     const int negated = -static_cast<int>(self);  // a negative number marks a process id
     (void)!::write(report[1], &negated, sizeof negated);
     ::execv(program.c_str(), argv.data());

@@ -3,10 +3,16 @@
 #include "platform/process_control.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "test_support/temp_folder.h"
 #include "test_support/wait.h"
@@ -35,6 +41,42 @@ class OutsideProgram : public ::testing::Test {
   std::string program_;
 };
 
+// The caller blocks and ignores signals for as long as the object lives, as the window
+// programs do with SIGTERM (they take it through their event loop).
+class DeafCaller {
+ public:
+  explicit DeafCaller(std::initializer_list<int> signals) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : signals) sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_BLOCK, &set, &oldMask_);
+    for (const int signal : signals) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      struct sigaction old {};
+      ::sigaction(signal, &ignore, &old);
+      old_.emplace_back(signal, old);
+    }
+  }
+  ~DeafCaller() {
+    for (const auto& [signal, old] : old_) ::sigaction(signal, &old, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
+  }
+
+ private:
+  sigset_t oldMask_{};
+  std::vector<std::pair<int, struct sigaction>> old_;
+};
+
+// A line of /proc/<pid>/status ("SigBlk", "SigIgn"), its value only.
+std::string StatusField(pid_t pid, const std::string& name) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(name + ":", 0) == 0) return line.substr(line.find_first_not_of(" \t", name.size() + 1));
+  }
+  return "missing";
+}
+
 }  // namespace
 
 TEST_F(OutsideProgram, StartedDetachedItIsFoundAndEndsWhenAsked) {
@@ -49,6 +91,21 @@ TEST_F(OutsideProgram, StartedDetachedItIsFoundAndEndsWhenAsked) {
   ASSERT_TRUE(platform::AskProcessToEnd(pid));
   EXPECT_TRUE(test_support::WaitUntil([&] { return !platform::IsProcessOfProgram(pid, program_); }, kOutsideProcessMs));
   EXPECT_EQ(platform::FindProcessOfProgram(program_), 0);
+}
+
+TEST_F(OutsideProgram, StartsWithNoSignalBlockedOrIgnoredWhateverTheCallerDoes) {
+  pid_t pid = 0;
+  {
+    const DeafCaller caller{SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGUSR1};
+    pid = platform::StartDetached(program_, {"60"}, folder_.Path());
+  }
+  ASSERT_NE(pid, 0);
+  ASSERT_TRUE(test_support::WaitUntil([&] { return platform::IsProcessOfProgram(pid, program_); }, kOutsideProcessMs));
+  EXPECT_EQ(StatusField(pid, "SigBlk"), "0000000000000000");
+  EXPECT_EQ(StatusField(pid, "SigIgn"), "0000000000000000");
+  ASSERT_TRUE(platform::AskProcessToEnd(pid));
+  EXPECT_TRUE(test_support::WaitUntil([&] { return !platform::IsProcessOfProgram(pid, program_); }, kOutsideProcessMs))
+      << "SIGTERM ends it";
 }
 
 TEST_F(OutsideProgram, WhatCannotStartAnswersNoProcess) {

@@ -12,6 +12,7 @@
 #include "platform/datetime.h"
 #include "platform/version_note.h"
 #include "testools/date_time_format.h"
+#include "window_guard.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ void GetAppVersion(TVersionRecord* record) {
 }
 
 void ShowAbout(void* /*instance: the program's icon is found among its resources*/, QWidget* window) {
+  if (!testools::boundary::WindowsCanBeShown()) return;  // no box, as with the other window exports
   const platform::DateTime fileDate = ProgramFileDate();
   int year = 0, month = 0, day = 0;
   platform::DecodeDate(fileDate, year, month, day);

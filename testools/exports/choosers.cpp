@@ -5,10 +5,9 @@
 #include "TesTools.h"
 #include "c_boundary.h"
 #include "computer_chooser.h"
+#include "window_guard.h"
 
 namespace {
-
-bool HaveWindows() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 QString& LastChosenComputer() {
   static QString last;  // none when the library loads
@@ -24,7 +23,7 @@ bool ChoiceOut(const std::string& choice, char* text, int32_t size, int32_t* len
 }
 
 bool ChooseComputer(const std::string& title, std::string& computer) {
-  if (!HaveWindows()) return false;
+  if (!testools::boundary::WindowsCanBeShown()) return false;
   testools::TComputerChooser chooser(QApplication::activeWindow(), QString::fromStdString(title),
                                      testools::KnownComputers(), LastChosenComputer());
   const bool confirmed = chooser.exec() == QDialog::Accepted && !chooser.ChosenName().isEmpty();
@@ -34,7 +33,7 @@ bool ChooseComputer(const std::string& title, std::string& computer) {
 }
 
 bool ChooseFolder(const std::string& title, std::string& folder) {
-  if (!HaveWindows()) return false;
+  if (!testools::boundary::WindowsCanBeShown()) return false;
   QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(title));
   dialog.setObjectName(QStringLiteral("FolderChooser"));
   dialog.setFileMode(QFileDialog::Directory);

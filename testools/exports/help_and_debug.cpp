@@ -13,6 +13,7 @@
 #include "c_boundary.h"
 #include "testools/help_page.h"
 #include "platform/process_control.h"
+#include "window_guard.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ bool ShowHelpPage(const char* helpFile, const char* page, const char* anchor) {
 }
 
 int32_t ShowDebugDataSet(QAbstractItemModel* model) {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;  // no window shown
+  if (!testools::boundary::WindowsCanBeShown()) return 0;  // no window shown
   QDialog form;
   form.setObjectName(QStringLiteral("Form1"));
   auto* layout = new QVBoxLayout(&form);

@@ -8,6 +8,7 @@
 #include "TesTools.h"
 #include "c_boundary.h"
 #include "testools/message_box_buttons.h"
+#include "window_guard.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ QMessageBox::Icon QtIcon(testools::BoxIcon icon) {
 
 int32_t ShowBox(QWidget* owner, const std::string& caption, const std::string& text, uint32_t style) {
   // Without the program's QApplication no window can be shown: 0, as a box that failed.
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;
+  if (!testools::boundary::WindowsCanBeShown()) return 0;
   const BoxButtons buttons = testools::ButtonsForStyle(style);
   FamilyMessageBox box(owner, buttons);
   box.setWindowTitle(QString::fromStdString(caption));

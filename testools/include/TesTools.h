@@ -652,7 +652,8 @@ TESTOOLS_API bool IsIBServerRunning(void);
 TESTOOLS_API bool StartIbServer(void);
 
 /* The window exports need the program's QApplication on the calling thread; without one the
-   message boxes answer 0, the choosers false and the debug view 0, and no window is shown.
+   message boxes answer 0, the choosers false and the debug view 0, ShowAbout returns at once,
+   and no window is shown.
 
    Message boxes: modal, owned by `owner` (may be null), answering the button chosen: 1 OK,
    2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No. `style` takes the system's flags (buttons
@@ -728,7 +729,7 @@ TESTOOLS_API int32_t Win2DOS(const char* text, int32_t length, char* converted, 
 TESTOOLS_API void GetAppVersion(TVersionRecord* info);
 /* Shows the About box modally over the caller's window. instance: the calling program's module
    (dlopen(NULL, ...)); the icon shown is the program's Qt resource ":/MAINICON", else its
-   window icon. */
+   window icon. Without the program's QApplication on the calling thread it shows nothing. */
 TESTOOLS_API void ShowAbout(void* instance, QWidget* window);
 
 #ifdef __cplusplus

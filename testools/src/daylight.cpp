@@ -3,15 +3,20 @@
 namespace testools {
 
 DateTime TransitionInstant(const platform::SystemTime& rule, int year) {
-  const DateTime first = EncodeDateChecked(year, rule.wMonth, 1) +
-                         EncodeTimeChecked(rule.wHour, rule.wMinute, rule.wSecond, rule.wMilliseconds);
+  // The weekday is that of the month's first day itself, and the time of day comes last: a
+  // switch at the end of a day is written as hour 24 of that day (Saturday 24:00, which is not
+  // always the first Sunday 00:00), and no clock time has an hour 24.
+  const DateTime first = EncodeDateChecked(year, rule.wMonth, 1);
   const int firstWeekday = platform::DayOfWeek(first) - 1;  // 0 = Sunday
   int offset = ((rule.wDayOfWeek - firstWeekday) % 7 + 7) % 7;
   const int length = platform::DaysInMonth(year, rule.wMonth);
   for (int week = 1; week < rule.wDay; ++week) {
     if (offset + 7 < length) offset += 7;
   }
-  return first + offset;
+  constexpr int kHours = static_cast<int>(kHoursPerDay);
+  const int wholeDays = rule.wHour / kHours;
+  return first + offset + wholeDays +
+         EncodeTimeChecked(rule.wHour % kHours, rule.wMinute, rule.wSecond, rule.wMilliseconds);
 }
 
 int32_t DaylightZoneOf(DateTime value, const platform::TimeZoneInformation& zone) {

@@ -1,8 +1,14 @@
 // Daylight time by the zone's transition rules, and the waits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "TesTools.h"
 #include "platform/datetime.h"
@@ -10,6 +16,7 @@
 #include "platform/clock.h"
 #include "testools/daylight.h"
 #include "testools/waits.h"
+#include "test_support/scoped_time_zone.h"
 
 namespace {
 
@@ -48,6 +55,12 @@ TEST(DaylightTime, TransitionRulesNameTheDayInTheMonth) {
       {Rule(6, 1, 1, 0), 2026, At(2026, 6, 1)},
       {Rule(2, 4, 6, 1), 2026, At(2026, 2, 28, 1)},  // the fourth Saturday is also the last
       {Rule(2, 5, 6, 1), 2026, At(2026, 2, 28, 1)},
+      // A switch at the end of a Saturday: 24:00 of that Saturday, the next day at 00:00.
+      {Rule(9, 1, 6, 24), 2026, At(2026, 9, 6)},     // 1 September 2026 is a Tuesday
+      {Rule(9, 1, 6, 24), 2024, At(2024, 9, 8)},     // 1 September 2024 is a Sunday
+      {Rule(9, 1, 0, 0), 2024, At(2024, 9, 1)},      // ... which Sunday 00:00 would name
+      {Rule(10, 5, 4, 24), 2026, At(2026, 10, 30)},  // the last Thursday of October 2026 is the 29th
+      {Rule(10, 5, 6, 24), 2026, At(2026, 11, 1)},   // the last day of the month: into the next
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::DateTimeToIsoText(testools::TransitionInstant(c.rule, c.year)),
@@ -79,6 +92,125 @@ TEST(DaylightTime, ZoneOfAValueAndMovingBetweenZones) {
   EXPECT_EQ(testools::MoveBetweenZones(0, 1, At(2026, 7, 1, 12), zone), At(2026, 7, 1, 11));
   EXPECT_EQ(testools::MoveBetweenZones(1, 1, At(2026, 7, 1, 12) + 0.4 / 86400, zone), At(2026, 7, 1, 12))
       << "the move rounds to whole seconds";
+}
+
+namespace {
+
+// Zones of the system's zone table, by name.
+std::vector<std::string> SystemZones() {
+  std::vector<std::string> zones;
+  for (const char* table : {"/usr/share/zoneinfo/zone1970.tab", "/usr/share/zoneinfo/zone.tab"}) {
+    std::ifstream file(table);
+    for (std::string line; std::getline(file, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      std::string codes, place, zone;
+      if (fields >> codes >> place >> zone) zones.push_back(zone);
+    }
+    if (!zones.empty()) break;
+  }
+  return zones;
+}
+
+struct CState {
+  double local = 0;  // the local wall time
+  long offset = 0;   // seconds east of UTC
+  bool dst = false;  // the C library's daylight flag
+};
+
+CState CStateAt(int64_t unixSeconds) {
+  const time_t t = static_cast<time_t>(unixSeconds);
+  tm local{};
+  localtime_r(&t, &local);
+  return {At(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec),
+          local.tm_gmtoff, local.tm_isdst > 0};
+}
+
+struct Switch {
+  int64_t at;  // the first UTC second of the new state
+  CState before, after;
+};
+
+// The changes of the C library's daylight flag within the year (UTC), to the second.
+std::vector<Switch> SwitchesOfYear(int year) {
+  std::vector<Switch> switches;
+  const int64_t from = test_support::UnixTimeOf(year, 1, 1, 0), to = test_support::UnixTimeOf(year + 1, 1, 1, 0);
+  for (int64_t t = from; t + 3600 <= to; t += 3600) {
+    if (CStateAt(t).dst == CStateAt(t + 3600).dst) continue;
+    int64_t lo = t, hi = t + 3600;
+    while (hi - lo > 1) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      (CStateAt(mid).dst == CStateAt(lo).dst ? lo : hi) = mid;
+    }
+    switches.push_back({hi, CStateAt(lo), CStateAt(hi)});
+  }
+  return switches;
+}
+
+}  // namespace
+
+// The zone state of a local time, in every zone of the system's zone table, against the C
+// library's own state at the same moment. Daylight time is the state with the larger offset
+// from UTC, also where the zone's data flags its winter instead (a negative saving).
+TEST(DaylightTime, SystemZoneAgreesWithTheCLibraryInEveryZoneOfTheTable) {
+  const std::vector<std::string> zones = SystemZones();
+  ASSERT_GT(zones.size(), 100u) << "the system's zone table (tzdata)";
+  constexpr int kYear = 2026;
+  platform::FakeClock clock(At(kYear, 3, 1, 12));  // the year whose rules are asked for
+  platform::ScopedClock scopedClock(clock);
+  int zonesWithDaylight = 0;
+  for (const std::string& zone : zones) {
+    SCOPED_TRACE(zone);
+    const test_support::ScopedTimeZone tz(zone.c_str());
+    const std::vector<Switch> switches = SwitchesOfYear(kYear);
+    bool inverted = false;
+    for (const Switch& s : switches) {
+      const CState& flagged = s.after.dst ? s.after : s.before;
+      const CState& unflagged = s.after.dst ? s.before : s.after;
+      inverted = inverted || flagged.offset < unflagged.offset;
+    }
+    const auto expected = [&](const CState& state) { return state.dst != inverted ? 1 : 0; };
+
+    for (const int month : {1, 7}) {
+      const CState state = CStateAt(test_support::UnixTimeOf(kYear, month, 15, 12));
+      EXPECT_EQ(testools::GetSystemZone(state.local), expected(state)) << platform::DateTimeToIsoText(state.local);
+    }
+    // Around each switch: its last second before, and the first moment after it whose local time
+    // is not read twice (after a repeated stretch, a local time there belongs to the state before).
+    if (switches.size() != 2) continue;
+    ++zonesWithDaylight;
+    platform::TimeZoneInformation info;
+    platform::GetTimeZoneInformation(info);
+    for (const Switch& s : switches) {
+      const int64_t repeated = std::max<int64_t>(0, s.before.offset - s.after.offset);
+      const CState before = CStateAt(s.at - 1), after = CStateAt(s.at + repeated);
+      EXPECT_EQ(testools::DaylightZoneOf(before.local, info), expected(before)) << platform::DateTimeToIsoText(before.local);
+      EXPECT_EQ(testools::DaylightZoneOf(after.local, info), expected(after)) << platform::DateTimeToIsoText(after.local);
+    }
+  }
+  EXPECT_GT(zonesWithDaylight, 10) << "the table holds zones with daylight time";
+}
+
+// Zones whose switch is written as 24:00 of a day, by the moments the local clock shows.
+TEST(DaylightTime, SystemZoneOfZonesSwitchingAtTheEndOfADay) {
+  struct Case {
+    const char* zone;
+    double local;
+    int32_t expected;
+  } cases[] = {
+      {"America/Santiago", At(2026, 9, 5, 23), 0},  // summer time from Saturday 24:00
+      {"America/Santiago", At(2026, 9, 6, 0, 30), 1},
+      {"America/Santiago", At(2024, 9, 1), 0},
+      {"America/Santiago", At(2024, 9, 8), 1},
+      {"Africa/Cairo", At(2026, 1, 15), 0},  // summer time until the last Thursday 24:00 of October
+      {"Africa/Cairo", At(2026, 7, 15), 1},
+  };
+  for (const Case& c : cases) {
+    const test_support::ScopedTimeZone tz(c.zone);
+    platform::FakeClock clock(c.local);
+    platform::ScopedClock scopedClock(clock);
+    EXPECT_EQ(testools::GetSystemZone(c.local), c.expected) << c.zone << " " << platform::DateTimeToIsoText(c.local);
+  }
 }
 
 // The core, since the fake clock and the queue live in this program's copy of the platform.

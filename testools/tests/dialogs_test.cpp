@@ -14,10 +14,14 @@
 #include <QTableView>
 #include <QKeyEvent>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include "TesTools.h"
 #include "platform/registry.h"
@@ -278,6 +282,31 @@ TEST_F(Dialogs, DebugViewShowsTheModelWithItsRowCount) {
   EXPECT_EQ(ShowDebugDataSet(&model), QDialog::Accepted);
   EXPECT_EQ(caption, "3");
   EXPECT_EQ(shown, &model);
+}
+
+// Widgets belong to the application's thread: from any other thread the window exports show
+// nothing and answer their "not done" values, as in a program without a Qt application.
+TEST_F(Dialogs, WindowExportsOffTheApplicationsThreadShowNothing) {
+  const auto windowsBefore = QApplication::topLevelWidgets().size();
+  std::promise<std::string> answers;
+  std::future<std::string> answered = answers.get_future();
+  std::thread worker([&answers] {
+    char computer[32] = "unchanged";
+    const int32_t box = TSRErrorBox(nullptr, "text");
+    const bool chosen = SelectComp("title", computer, static_cast<int32_t>(sizeof computer), nullptr);
+    const int32_t view = ShowDebugDataSet(nullptr);
+    ShowAbout(nullptr, nullptr);
+    answers.set_value(std::to_string(box) + " " + std::to_string(chosen) + " " + computer + " " + std::to_string(view));
+  });
+  constexpr auto kBound = std::chrono::seconds(30);  // a box shown there would never be closed
+  const bool returned = answered.wait_for(kBound) == std::future_status::ready;
+  if (!returned) {
+    worker.detach();
+    FAIL() << "a window export waited for a window on another thread";
+  }
+  worker.join();
+  EXPECT_EQ(answered.get(), "0 0 unchanged 0");
+  EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
 }
 
 TEST_F(Dialogs, AutoFillPutsTheDefaultIntoAnEmptyBox) {

@@ -15,7 +15,8 @@ bool IsProcessOfProgram(pid_t pid, const std::string& program);
 // Asks the process to end (SIGTERM); false when it cannot be signalled.
 bool AskProcessToEnd(pid_t pid);
 // Starts `program` with `arguments` in `folder`, in a session of its own, with stdin and
-// stdout on /dev/null; it is not the caller's child, so it outlives the caller and never
+// stdout on /dev/null, no signal blocked and every signal at its default action (whatever the
+// caller blocks or ignores); it is not the caller's child, so it outlives the caller and never
 // becomes the caller's zombie. Answers the new process id, 0 when it could not be started.
 pid_t StartDetached(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder);
 

@@ -8,7 +8,7 @@
 namespace testools {
 
 // The instant a transition rule (month, week 1..5 with 5 = the last, weekday 0 = Sunday, time
-// of day) names in `year`.
+// of day, hour 24 for the end of the day) names in `year`.
 DateTime TransitionInstant(const platform::SystemTime& rule, int year);
 // 1 when the value lies in daylight time of the zone described by `zone`, else 0; 0 for a zone
 // without daylight time.

@@ -1,9 +1,11 @@
 /* A C program that uses the library through TesTools.h alone: it is built as C11 with every
    warning an error, and calls exports of each family, checking what they answer. It runs
    without a Qt application, in a private registry folder, on the simulated clock. */
+#define _POSIX_C_SOURCE 200809L /* setenv, for the time-zone checks */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include "TesTools.h"
 #include "host_objects.h"
@@ -63,6 +65,28 @@ static void Dates(void) {
   CHECK(IsValidDate("29.02.2024") && !IsValidDate("30.02.2024"));
   CHECK(IntToStrWithText(21, "день", "дня", "дней", text, (int32_t)sizeof text) == (int32_t)strlen("21 день"));
   CHECK_TEXT(text, "21 день");
+}
+
+/* Summer time by the zone's rules in zones whose switch is written as 24:00 of a day, for the
+   clock's year (the simulated clock runs with the real one): Santiago keeps summer time over the new year, Cairo over July. */
+static void ZonesSwitchingAtTheEndOfADay(void) {
+  const char* old = getenv("TZ");
+  char saved[256] = "";
+  if (old != NULL) snprintf(saved, sizeof saved, "%s", old);
+  char text[32];
+  const time_t seconds = time(NULL);
+  const int year = localtime(&seconds)->tm_year + 1900;
+  snprintf(text, sizeof text, "15.01.%04d", year);
+  const double january = TSRStrToDate(text);
+  snprintf(text, sizeof text, "15.07.%04d", year);
+  const double july = TSRStrToDate(text);
+
+  setenv("TZ", "America/Santiago", 1);
+  CHECK(GetSystemZone(january) == 1 && GetSystemZone(july) == 0);
+  setenv("TZ", "Africa/Cairo", 1);
+  CHECK(GetSystemZone(january) == 0 && GetSystemZone(july) == 1);
+  if (old != NULL) setenv("TZ", saved, 1);
+  else unsetenv("TZ");
 }
 
 static void PacketsRoutesAndBytes(void) {
@@ -208,6 +232,7 @@ static void WindowsWithoutApplication(void) {
   CHECK(!SelectComp("title", computer, (int32_t)sizeof computer, NULL));
   CHECK_TEXT(computer, "unchanged");
   CHECK(ShowDebugDataSet(NULL) == 0);
+  ShowAbout(NULL, NULL); /* returns without a box */
 }
 
 static void Utilities(void) {
@@ -260,6 +285,7 @@ int main(void) {
   }
   for (size_t i = 0; i < kEveryExportLength; ++i) CHECK(kEveryExport[i] != NULL);
   Dates();
+  ZonesSwitchingAtTheEndOfADay();
   PacketsRoutesAndBytes();
   TimersTasksAndCounters();
   Registry();

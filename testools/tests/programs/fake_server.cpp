@@ -22,14 +22,17 @@ int CallWindowExports() {
   using ErrorBox = int32_t (*)(QWidget*, const char*);
   using Chooser = bool (*)(const char*, char*, int32_t, int32_t*);
   using DebugView = int32_t (*)(QAbstractItemModel*);
+  using About = void (*)(void*, QWidget*);
   auto errorBox = reinterpret_cast<ErrorBox>(::dlsym(module, "TSRErrorBox"));
   auto selectComp = reinterpret_cast<Chooser>(::dlsym(module, "SelectComp"));
   auto debugView = reinterpret_cast<DebugView>(::dlsym(module, "ShowDebugDataSet"));
-  if (!errorBox || !selectComp || !debugView) return 3;
+  auto about = reinterpret_cast<About>(::dlsym(module, "ShowAbout"));
+  if (!errorBox || !selectComp || !debugView || !about) return 3;
   char computer[64] = "unchanged";
   const int32_t box = errorBox(nullptr, "text");
   const bool chosen = selectComp("title", computer, static_cast<int32_t>(sizeof computer), nullptr);
   const int32_t view = debugView(nullptr);
+  about(nullptr, nullptr);  // returns without a box; the line below shows it came back
   std::printf("%d %d %s %d\n", box, chosen ? 1 : 0, computer, view);
   return 0;
 }
