@@ -135,60 +135,82 @@ struct Switch {
 std::vector<Switch> SwitchesOfYear(int year) {
   std::vector<Switch> switches;
   const int64_t from = test_support::UnixTimeOf(year, 1, 1, 0), to = test_support::UnixTimeOf(year + 1, 1, 1, 0);
+  bool dst = CStateAt(from).dst;
   for (int64_t t = from; t + 3600 <= to; t += 3600) {
-    if (CStateAt(t).dst == CStateAt(t + 3600).dst) continue;
+    if (CStateAt(t + 3600).dst == dst) continue;
     int64_t lo = t, hi = t + 3600;
     while (hi - lo > 1) {
       const int64_t mid = lo + (hi - lo) / 2;
-      (CStateAt(mid).dst == CStateAt(lo).dst ? lo : hi) = mid;
+      (CStateAt(mid).dst == dst ? lo : hi) = mid;
     }
     switches.push_back({hi, CStateAt(lo), CStateAt(hi)});
+    dst = !dst;
   }
   return switches;
 }
 
+struct ZoneCount {
+  int withDaylight = 0;  // two switches in the year
+  int changingRules = 0; // one switch, or more than two: no pair of yearly rules describes the year
+};
+
+// The zone state of local times of `year` in `zone`, against the C library's own state at the
+// same moment. Daylight time is the state with the larger offset from UTC, also where the zone's
+// data flags its winter instead (a negative saving). A year in which the zone changes its rules
+// (daylight time given up or taken up, three switches) is left out: two yearly rules, all that
+// the time-zone record holds, cannot describe it.
+void CheckZoneOfYear(const std::string& zone, int year, ZoneCount& count) {
+  const test_support::ScopedTimeZone tz(zone.c_str());
+  const std::vector<Switch> switches = SwitchesOfYear(year);
+  if (switches.size() != 0 && switches.size() != 2) {
+    ++count.changingRules;
+    return;
+  }
+  bool inverted = false;
+  for (const Switch& s : switches) {
+    const CState& flagged = s.after.dst ? s.after : s.before;
+    const CState& unflagged = s.after.dst ? s.before : s.after;
+    inverted = inverted || flagged.offset < unflagged.offset;
+  }
+  const auto expected = [&](const CState& state) { return state.dst != inverted ? 1 : 0; };
+
+  for (const int month : {1, 7}) {
+    const CState state = CStateAt(test_support::UnixTimeOf(year, month, 15, 12));
+    EXPECT_EQ(testools::GetSystemZone(state.local), expected(state)) << platform::DateTimeToIsoText(state.local);
+  }
+  // Around each switch: its last second before, and the first moment after it whose local time
+  // is not read twice (after a repeated stretch, a local time there belongs to the state before).
+  if (switches.empty()) return;
+  ++count.withDaylight;
+  platform::TimeZoneInformation info;
+  platform::GetTimeZoneInformation(info);
+  for (const Switch& s : switches) {
+    const int64_t repeated = std::max<int64_t>(0, s.before.offset - s.after.offset);
+    const CState before = CStateAt(s.at - 1), after = CStateAt(s.at + repeated);
+    EXPECT_EQ(testools::DaylightZoneOf(before.local, info), expected(before)) << platform::DateTimeToIsoText(before.local);
+    EXPECT_EQ(testools::DaylightZoneOf(after.local, info), expected(after)) << platform::DateTimeToIsoText(after.local);
+  }
+}
+
 }  // namespace
 
-// The zone state of a local time, in every zone of the system's zone table, against the C
-// library's own state at the same moment. Daylight time is the state with the larger offset
-// from UTC, also where the zone's data flags its winter instead (a negative saving).
+// Every zone of the system's zone table: the zone state of local times against the C library.
 TEST(DaylightTime, SystemZoneAgreesWithTheCLibraryInEveryZoneOfTheTable) {
   const std::vector<std::string> zones = SystemZones();
   ASSERT_GT(zones.size(), 100u) << "the system's zone table (tzdata)";
-  constexpr int kYear = 2026;
-  platform::FakeClock clock(At(kYear, 3, 1, 12));  // the year whose rules are asked for
-  platform::ScopedClock scopedClock(clock);
-  int zonesWithDaylight = 0;
-  for (const std::string& zone : zones) {
-    SCOPED_TRACE(zone);
-    const test_support::ScopedTimeZone tz(zone.c_str());
-    const std::vector<Switch> switches = SwitchesOfYear(kYear);
-    bool inverted = false;
-    for (const Switch& s : switches) {
-      const CState& flagged = s.after.dst ? s.after : s.before;
-      const CState& unflagged = s.after.dst ? s.before : s.after;
-      inverted = inverted || flagged.offset < unflagged.offset;
+  // Two years whose months start on different weekdays: 1 September 2024 is a Sunday, so a
+  // Saturday 24:00 rule falls on the 8th there and on the 6th in 2026.
+  for (const int year : {2024, 2026}) {
+    platform::FakeClock clock(At(year, 3, 1, 12));  // the year whose rules are asked for
+    platform::ScopedClock scopedClock(clock);
+    ZoneCount count;
+    for (const std::string& zone : zones) {
+      SCOPED_TRACE(zone + " " + std::to_string(year));
+      CheckZoneOfYear(zone, year, count);
     }
-    const auto expected = [&](const CState& state) { return state.dst != inverted ? 1 : 0; };
-
-    for (const int month : {1, 7}) {
-      const CState state = CStateAt(test_support::UnixTimeOf(kYear, month, 15, 12));
-      EXPECT_EQ(testools::GetSystemZone(state.local), expected(state)) << platform::DateTimeToIsoText(state.local);
-    }
-    // Around each switch: its last second before, and the first moment after it whose local time
-    // is not read twice (after a repeated stretch, a local time there belongs to the state before).
-    if (switches.size() != 2) continue;
-    ++zonesWithDaylight;
-    platform::TimeZoneInformation info;
-    platform::GetTimeZoneInformation(info);
-    for (const Switch& s : switches) {
-      const int64_t repeated = std::max<int64_t>(0, s.before.offset - s.after.offset);
-      const CState before = CStateAt(s.at - 1), after = CStateAt(s.at + repeated);
-      EXPECT_EQ(testools::DaylightZoneOf(before.local, info), expected(before)) << platform::DateTimeToIsoText(before.local);
-      EXPECT_EQ(testools::DaylightZoneOf(after.local, info), expected(after)) << platform::DateTimeToIsoText(after.local);
-    }
+    EXPECT_GT(count.withDaylight, 10) << "the table holds zones with daylight time in " << year;
+    EXPECT_LT(count.changingRules, 10) << "a year of few rule changes";
   }
-  EXPECT_GT(zonesWithDaylight, 10) << "the table holds zones with daylight time";
 }
 
 // Zones whose switch is written as 24:00 of a day, by the moments the local clock shows.
