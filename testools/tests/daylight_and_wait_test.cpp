@@ -58,7 +58,7 @@ TEST(DaylightTime, TransitionRulesNameTheDayInTheMonth) {
       // A switch at the end of a Saturday: 24:00 of that Saturday, the next day at 00:00.
       {Rule(9, 1, 6, 24), 2026, At(2026, 9, 6)},     // 1 September 2026 is a Tuesday
       {Rule(9, 1, 6, 24), 2024, At(2024, 9, 8)},     // 1 September 2024 is a Sunday
-      {Rule(9, 1, 0, 0), 2024, At(2024, 9, 1)},      // ... which Sunday 00:00 would name
+      {Rule(9, 1, 0, 0), 2024, At(2024, 9, 1)},      // a week before: the first Sunday 00:00
       {Rule(10, 5, 4, 24), 2026, At(2026, 10, 30)},  // the last Thursday of October 2026 is the 29th
       {Rule(10, 5, 6, 24), 2026, At(2026, 11, 1)},   // the last day of the month: into the next
   };

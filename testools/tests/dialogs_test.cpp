@@ -288,15 +288,16 @@ TEST_F(Dialogs, DebugViewShowsTheModelWithItsRowCount) {
 // nothing and answer their "not done" values, as in a program without a Qt application.
 TEST_F(Dialogs, WindowExportsOffTheApplicationsThreadShowNothing) {
   const auto windowsBefore = QApplication::topLevelWidgets().size();
-  std::promise<std::string> answers;
-  std::future<std::string> answered = answers.get_future();
-  std::thread worker([&answers] {
+  // Shared with the worker, which outlives this test if it never returns.
+  auto answers = std::make_shared<std::promise<std::string>>();
+  std::future<std::string> answered = answers->get_future();
+  std::thread worker([answers] {
     char computer[32] = "unchanged";
     const int32_t box = TSRErrorBox(nullptr, "text");
     const bool chosen = SelectComp("title", computer, static_cast<int32_t>(sizeof computer), nullptr);
     const int32_t view = ShowDebugDataSet(nullptr);
     ShowAbout(nullptr, nullptr);
-    answers.set_value(std::to_string(box) + " " + std::to_string(chosen) + " " + computer + " " + std::to_string(view));
+    answers->set_value(std::to_string(box) + " " + std::to_string(chosen) + " " + computer + " " + std::to_string(view));
   });
   constexpr auto kBound = std::chrono::seconds(30);  // a box shown there would never be closed
   const bool returned = answered.wait_for(kBound) == std::future_status::ready;

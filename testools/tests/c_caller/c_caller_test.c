@@ -67,26 +67,44 @@ static void Dates(void) {
   CHECK_TEXT(text, "21 день");
 }
 
-/* Summer time by the zone's rules in zones whose switch is written as 24:00 of a day, for the
-   clock's year (the simulated clock runs with the real one): Santiago keeps summer time over the new year, Cairo over July. */
+/* The C library's daylight flag at noon of a day of `year` in the zone in force. */
+static int DaylightAtNoon(int year, int month, int day) {
+  struct tm noon;
+  memset(&noon, 0, sizeof noon);
+  noon.tm_year = year - 1900;
+  noon.tm_mon = month - 1;
+  noon.tm_mday = day;
+  noon.tm_hour = 12;
+  noon.tm_isdst = -1;
+  tzset();
+  mktime(&noon);
+  return noon.tm_isdst > 0 ? 1 : 0;
+}
+
+/* Zones whose switch is written as 24:00 of a day (Santiago keeps summer time over the new
+   year, Cairo over July): the library's answer for 15 January and 15 July of the clock's year
+   (the simulated clock runs with the real one) is the C library's. */
 static void ZonesSwitchingAtTheEndOfADay(void) {
+  static const char* const kZones[] = {"America/Santiago", "Africa/Cairo"};
   const char* old = getenv("TZ");
   char saved[256] = "";
   if (old != NULL) snprintf(saved, sizeof saved, "%s", old);
-  char text[32];
   const time_t seconds = time(NULL);
   const int year = localtime(&seconds)->tm_year + 1900;
+  char text[32];
   snprintf(text, sizeof text, "15.01.%04d", year);
   const double january = TSRStrToDate(text);
   snprintf(text, sizeof text, "15.07.%04d", year);
   const double july = TSRStrToDate(text);
 
-  setenv("TZ", "America/Santiago", 1);
-  CHECK(GetSystemZone(january) == 1 && GetSystemZone(july) == 0);
-  setenv("TZ", "Africa/Cairo", 1);
-  CHECK(GetSystemZone(january) == 0 && GetSystemZone(july) == 1);
+  for (size_t i = 0; i < sizeof kZones / sizeof kZones[0]; ++i) {
+    setenv("TZ", kZones[i], 1);
+    CHECK(GetSystemZone(january) == DaylightAtNoon(year, 1, 15));
+    CHECK(GetSystemZone(july) == DaylightAtNoon(year, 7, 15));
+  }
   if (old != NULL) setenv("TZ", saved, 1);
   else unsetenv("TZ");
+  tzset();
 }
 
 static void PacketsRoutesAndBytes(void) {
