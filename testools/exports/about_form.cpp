@@ -1,11 +1,12 @@
 #include "about_form.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QUrl>
+
+#include "desktop_opener.h"
 
 namespace testools {
 namespace {
@@ -106,7 +107,7 @@ bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TAboutForm::ContactsClick(QLabel* label) {
   const QString target = label->toolTip();
-  QDesktopServices::openUrl(target.startsWith(QLatin1String("mailto:")) ? QUrl(target) : QUrl::fromUserInput(target));
+  OpenOnDesktop(target.startsWith(QLatin1String("mailto:")) ? QUrl(target) : QUrl::fromUserInput(target));
   SetTextColour(label, Qt::blue);
 }
 

@@ -1,18 +1,15 @@
 // Exports: a page of the program's HTML help in the desktop's browser, and a debug view of an
 // item model.
-#include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "TesTools.h"
 #include "c_boundary.h"
+#include "desktop_opener.h"
 #include "testools/help_page.h"
-#include "platform/process_control.h"
 #include "window_guard.h"
 
 namespace {
@@ -31,11 +28,8 @@ bool ShowHelpPage(const char* helpFile, const char* page, const char* anchor) {
   if (!QFileInfo(QString::fromStdString(location.file)).isFile()) return false;
   QUrl url = QUrl::fromLocalFile(QString::fromStdString(location.file));
   if (!location.anchor.empty()) url.setFragment(QString::fromStdString(location.anchor));
-  // The desktop's opener starts the browser detached and reports at once whether it could. A
-  // program without Qt's GUI application asks the desktop's opener program directly.
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) return QDesktopServices::openUrl(url);
-  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-  return !opener.isEmpty() && platform::StartDetached(opener.toStdString(), {url.toString().toStdString()}, "") != 0;
+  // The desktop's opener starts the browser detached and reports at once whether it could.
+  return testools::OpenOnDesktop(url);
 }
 
 int32_t ShowDebugDataSet(QAbstractItemModel* model) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -22,10 +21,17 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <vector>
+
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "TesTools.h"
 #include "platform/registry.h"
 #include "test_support/scoped_registry_folder.h"
+#include "test_support/wait.h"
 
 namespace {
 
@@ -237,14 +243,63 @@ TEST_F(Dialogs, FolderChooserStartsAtTheGivenFolder) {
 }
 
 namespace {
-// Takes the URLs the library asks the desktop to open, in place of a browser.
-class UrlCatcher : public QObject {
-  Q_OBJECT
+
+// A stand-in for the desktop's opener program, first on PATH while it lives: each start writes
+// the address it was given and the signals it started with (blocked, ignored) into the file
+// "opened" next to it. It reads its own status before it starts any command, and with the
+// shell's built-ins only: the shell blocks every signal for a moment while it starts one.
+class FakeOpener {
  public:
-  QList<QUrl> urls;
- public slots:
-  void open(const QUrl& url) { urls << url; }
+  explicit FakeOpener(const std::string& folder) : folder_(folder) {
+    std::filesystem::create_directories(folder_);
+    const std::string script = folder_ + "/xdg-open";
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "out=\"${0%/*}/opened\"\n"
+                             "{ printf '%s\\n' \"$1\"\n"
+                             "  while IFS= read -r line; do\n"
+                             "    case $line in SigBlk:*|SigIgn:*) printf '%s\\n' \"$line\" ;; esac\n"
+                             "  done < /proc/$$/status; } > \"$out.$$\"\n"
+                             "mv \"$out.$$\" \"$out\"\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    if (const char* path = std::getenv("PATH")) oldPath_ = path;
+    ::setenv("PATH", (folder_ + ":" + oldPath_).c_str(), 1);
+  }
+  ~FakeOpener() { ::setenv("PATH", oldPath_.c_str(), 1); }
+
+  // The lines the opener wrote at its next start (none when it did not start in time).
+  std::vector<std::string> NextStart() {
+    const std::string file = folder_ + "/opened";
+    constexpr int kStartMs = 5000;  // another process starting on a loaded machine
+    std::vector<std::string> lines;
+    if (!test_support::WaitUntil([&] { return std::filesystem::exists(file); }, kStartMs)) return lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::filesystem::remove(file);
+    return lines;
+  }
+
+ private:
+  std::string folder_;
+  std::string oldPath_;
 };
+
+// The calling thread blocks SIGTERM and SIGINT while the object lives, as the window programs
+// do to take them through their event loop.
+class TerminationBlocked {
+ public:
+  TerminationBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    ::pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~TerminationBlocked() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+ private:
+  sigset_t old_{};
+};
+
 }  // namespace
 
 TEST_F(Dialogs, HelpPagesOpenFromTheFolderNamedLikeTheHelpFile) {
@@ -252,21 +307,29 @@ TEST_F(Dialogs, HelpPagesOpenFromTheFolderNamedLikeTheHelpFile) {
   const std::filesystem::path pages = program.parent_path() / ("TesToolsHelp" + std::to_string(::getpid()));
   std::filesystem::create_directories(pages);
   { std::ofstream(pages / "intro.htm") << "<html>intro</html>"; }
-  UrlCatcher catcher;
-  QDesktopServices::setUrlHandler("file", &catcher, "open");
+  FakeOpener opener(folder_.Path() + "/opener");
+  const TerminationBlocked blocked;
 
   const std::string helpFile = pages.filename().string() + ".chm";
-  EXPECT_TRUE(ShowHelpPage(helpFile, "intro", "top"));
-  EXPECT_TRUE(ShowHelpPage(helpFile, "intro", ""));
+  struct Case {
+    const char* anchor;
+    const char* fragment;
+  };
+  for (const Case& c : {Case{"top", "top"}, Case{"", ""}}) {
+    ASSERT_TRUE(ShowHelpPage(helpFile, "intro", c.anchor)) << c.anchor;
+    const std::vector<std::string> started = opener.NextStart();
+    ASSERT_EQ(started.size(), 3u) << "the opener was started";
+    const QUrl url(QString::fromStdString(started[0]));
+    EXPECT_EQ(url.toLocalFile().toStdString(), (pages / "intro.htm").string());
+    EXPECT_EQ(url.fragment().toStdString(), c.fragment);
+    EXPECT_EQ(url.hasFragment(), *c.fragment != 0);
+    // The browser it starts must be able to be asked to end, whatever the window program blocks.
+    EXPECT_EQ(started[1], "SigBlk:\t0000000000000000");
+    EXPECT_EQ(started[2], "SigIgn:\t0000000000000000");
+  }
   EXPECT_FALSE(ShowHelpPage(helpFile, "missing", "top"));
   EXPECT_FALSE(ShowHelpPage("NoSuchHelp.chm", "intro", ""));
-  QDesktopServices::unsetUrlHandler("file");
   std::filesystem::remove_all(pages);
-
-  ASSERT_EQ(catcher.urls.size(), 2);
-  EXPECT_EQ(catcher.urls[0].toLocalFile().toStdString(), (pages / "intro.htm").string());
-  EXPECT_EQ(catcher.urls[0].fragment(), "top");
-  EXPECT_FALSE(catcher.urls[1].hasFragment());
 }
 
 TEST_F(Dialogs, DebugViewShowsTheModelWithItsRowCount) {
@@ -326,4 +389,3 @@ TEST_F(Dialogs, AutoFillPutsTheDefaultIntoAnEmptyBox) {
   AutoFillDefault(nullptr, true, "x");
 }
 
-#include "dialogs_test.moc"
