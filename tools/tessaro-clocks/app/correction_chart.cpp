@@ -35,8 +35,8 @@ void TCorrectionChart::paintEvent(QPaintEvent*) {
   const QRectF plot(kMargin, 12, width() - kMargin - 150, height() - 12 - 28);
   if (plot.width() < 20 || plot.height() < 20) return;
 
-  // Time span: from the oldest point (at least ten minutes) to now; scale: the largest size.
-  double from = now_ - 10.0 / 1440, largestS = 0.5;
+  // Time span: from the oldest point (at least two minutes) to now; scale: the largest size.
+  double from = now_ - 2.0 / 1440, largestS = 0.5;
   for (const auto& s : series_)
     for (const auto& p : s.Points) {
       from = std::min(from, p.Arrival);
@@ -57,7 +57,7 @@ void TCorrectionChart::paintEvent(QPaintEvent*) {
                    QString("-%1 s").arg(largestS, 0, 'g', 3));
   const int minutes = static_cast<int>(std::lround(span * 1440));
   painter.drawText(QRectF(plot.left(), plot.bottom() + 4, plot.width(), 20), Qt::AlignLeft,
-                   QString("−%1 min").arg(minutes));
+                   minutes >= 120 ? QString("−%1 h").arg(minutes / 60) : QString("−%1 min").arg(minutes));
   painter.drawText(QRectF(plot.left(), plot.bottom() + 4, plot.width(), 20), Qt::AlignRight, "now");
 
   int index = 0;
