@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+
 #include "EventLink.h"
 #include "platform/clock.h"
 
@@ -58,6 +60,7 @@ TClockEventSender::TClockEventSender(TClockEventSettings settings, TClockSource 
                                      LogLine log)
     : settings_(std::move(settings)), source_(source), log_(std::move(log)), computerName_(LocalComputerName()) {
   if (!settings_.Enabled()) return;
+  started_ = std::chrono::steady_clock::now();
   ConnectToES_Ex(connectionName.c_str());
   const std::string lines = ServerSettingsLines(settings_.EventServer);
   if (!lines.empty()) ChangeESParams(lines.c_str());
@@ -88,6 +91,7 @@ void TClockEventSender::Send(TClockOutcome outcome, double correctionMs, double 
   const TEventFields f = EncodeClockEvent(event, settings_.EventCode);
 
   const bool connected = ESClientConnected();
+  if (connected) everConnected_ = true;
   if (!connected && outage_ && counts_.Held - atOutageStart_.Held >= kMaxHeldWhileDown) {
     ++counts_.Dropped;
     return;
@@ -98,7 +102,7 @@ void TClockEventSender::Send(TClockOutcome outcome, double correctionMs, double 
     BeginOutage(result == ES_EVENT_BUFFER_FULL ? "буфер отправки полон" : "событие отвергнуто библиотекой", false);
     ++counts_.Refused;
   } else if (!connected) {
-    BeginOutage("сервер событий недоступен", true);
+    BeginOutage("сервер событий недоступен, события ждут связи", true);
     ++counts_.Held;
   } else {
     ++counts_.Sent;
@@ -112,14 +116,26 @@ void TClockEventSender::BeginOutage(const std::string& why, bool serverAway) {
   outage_ = true;
   ++counts_.Outages;
   atOutageStart_ = counts_;
-  if (log_) log_("события часов не доставляются: " + why + "; события копятся до восстановления связи");
+  // The first connection takes a moment: events sent meanwhile wait for it without a word,
+  // unless it does not come within the grace.
+  announced_ = everConnected_ || std::chrono::steady_clock::now() - started_ >= kConnectGrace;
+  why_ = why;
+  if (announced_ && log_) log_("события часов не доставляются: " + why);
   auto& queue = platform::MessageQueue::ForCurrentThread();
   outageTimer_ = queue.SetTimer(kOutageCheckMs, [this] { CheckOutage(); });
 }
 
 void TClockEventSender::CheckOutage() {
+  if (!outage_) return;
+  const bool connected = ESClientConnected();
+  if (connected) everConnected_ = true;
   // A full buffer ends with the next event that goes out, not with the connection.
-  if (outage_ && serverAway_ && ESClientConnected()) EndOutage();
+  if (serverAway_ && connected) {
+    EndOutage();
+  } else if (!announced_ && std::chrono::steady_clock::now() - started_ >= kConnectGrace) {
+    announced_ = true;
+    if (log_) log_("события часов не доставляются: " + why_);
+  }
 }
 
 void TClockEventSender::EndOutage() {
@@ -127,7 +143,7 @@ void TClockEventSender::EndOutage() {
   serverAway_ = false;
   if (outageTimer_ != 0) platform::MessageQueue::ForCurrentThread().KillTimer(outageTimer_);
   outageTimer_ = 0;
-  if (log_)
+  if (announced_ && log_)
     log_("события часов снова доставляются; за перерыв отложено " +
          std::to_string(counts_.Held - atOutageStart_.Held) + ", потеряно " +
          std::to_string(counts_.Dropped - atOutageStart_.Dropped) + ", отвергнуто " +

@@ -56,10 +56,13 @@ TEST(ClockEventSender, EventsHeldWhileTheServerIsAwayArriveWhenItComesBack) {
   std::vector<std::string> log;
   TClockEventSender sender({kTestEventCode, "127.0.0.1:" + std::to_string(port)}, TClockSource::Tavor, "test",
                            [&](const std::string& line) { log.push_back(line); });
-  test_support::PumpFor(150);  // a connection attempt has failed
   for (int i = 0; i < 3; ++i) sender.Send(TClockOutcome::Refused, i, kNoon, kNoon, "отказ " + std::to_string(i));
   EXPECT_EQ(sender.Counts().Held, 3);
   EXPECT_TRUE(sender.InOutage());
+  EXPECT_TRUE(log.empty()) << "the first connection is given its grace";
+  // The grace passes without a connection: one line, however long the outage lasts.
+  ASSERT_TRUE(test_support::PumpUntil([&] { return !log.empty(); }, 10000));
+  test_support::PumpFor(kOutageCheckMs + 200);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("не доставляются"), std::string::npos) << log[0];
 

@@ -40,6 +40,7 @@ void TClockTable::Add(const TArrival& arrival) {
     if (e.Outcome == TClockOutcome::DeviceBack || CarriesCorrection(e.Outcome)) row.Device = TDeviceState::Answering;
   }
   Forget(row, row.Events.back().Arrival);
+  while (row.Events.size() > kMaxEventsPerRow) row.Events.pop_front();
 }
 
 bool TClockTable::AddRaw(const clockevents::TEventFields& fields, platform::DateTime arrival, int32_t eventCode) {

@@ -18,6 +18,9 @@
 namespace clocks {
 
 inline constexpr double kKeepDays = 3;
+// Events kept per row at most, the oldest going first: three days of a GNSS module setting the
+// clock every 15 s (the shortest period worth using) fit.
+inline constexpr size_t kMaxEventsPerRow = 20000;
 inline constexpr double kHour = 1.0 / 24;
 // A row without an event for this long is stale (Tavor's default schedule is hourly).
 inline constexpr double kDefaultStaleAfterDays = 2.0 / 24;

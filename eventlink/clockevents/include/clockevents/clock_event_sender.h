@@ -11,7 +11,9 @@
 // Sending never waits on the network: SendEventToES_Ex only appends to the library's buffer
 // and offers it to a non-blocking socket. A missing server, a full buffer or a refused event is
 // counted, and written once per outage to the program's own log (a line when it begins, a line
-// with its counts when the flow is back); nothing of it is ever fatal.
+// with its counts when the flow is back); nothing of it is ever fatal. Events sent while the
+// first connection is still being made wait for it quietly.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,6 +36,9 @@ struct TClockEventSettings {
 inline constexpr int64_t kMaxHeldWhileDown = 2000;
 // How often an outage looks whether the connection is back.
 inline constexpr uint32_t kOutageCheckMs = 1000;
+// The first connection gets this long before events waiting for it count as an outage that is
+// written to the log (the library's first attempt starts 100 ms after the connect).
+inline constexpr std::chrono::milliseconds kConnectGrace{2000};
 
 struct TClockEventCounts {
   int64_t Sent = 0;     // handed over while connected
@@ -73,7 +78,11 @@ class TClockEventSender {
   std::string computerName_;
   bool queueAttached_ = false;
   platform::MessageQueue::TimerId outageTimer_ = 0;
+  std::chrono::steady_clock::time_point started_;
+  bool everConnected_ = false;
   bool outage_ = false;
+  bool announced_ = false;   // the outage's first line is written (it ends with a second one)
+  std::string why_;
   bool serverAway_ = false;  // the outage waits for the connection, not for a free buffer
   TClockEventCounts counts_;
   TClockEventCounts atOutageStart_;
