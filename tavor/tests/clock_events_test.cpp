@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "clock_event_probe.h"
+#include <filesystem>
+#include <fstream>
+
 #include "platform/registry.h"
 #include "tavor/clock_events.h"
+#include "tavor/controller.h"
 #include "tavor/settings.h"
 #include "tavor_test_support.h"
 #include "test_support/pump.h"
+#include "test_support/temp_folder.h"
 
 using namespace clockevents;
 using clockevents_test::TClockEventProbe;
@@ -88,6 +93,37 @@ TEST_F(TavorClockEvents, ASettingARefusalAndASilentDeviceReachTheSubscriber) {
   EXPECT_EQ(probe.received[4].Event.Outcome, TClockOutcome::NotNeeded);
   EXPECT_EQ(probe.received[4].Event.CorrectionMs, 3000);
   EXPECT_TRUE(log.empty());
+}
+
+struct QuietView : tavor::ITavorView {
+  void ShowCurrentTime(const std::string&) override {}
+  void ShowSchedule(const std::string&) override {}
+  void AppendLogLine(const std::string&, int32_t) override {}
+  void StartTrayAnimation() override {}
+  void StopTrayAnimation() override {}
+};
+
+// The schedule's warning about another time service is a clock report as well.
+TEST_F(TavorClockEvents, AnotherTimeServiceIsReportedWithTheWarningLine) {
+  test_support::TempFolder folder("tavor-events-proc");
+  const std::filesystem::path root = folder.Path();
+  std::filesystem::create_directories(root / "proc" / "100");
+  std::filesystem::create_directories(root / "run");
+  std::ofstream(root / "proc" / "100" / "comm") << "chronyd\n";
+  settings.ConnectAtStartup = false;
+  settings.LogFolder = "";
+  QuietView view;
+  tavor::TTavorController controller(settings, link, view, [] { return 1u; },
+                                     platform::TimeServiceRoots{(root / "proc").string(), (root / "run").string()});
+  std::vector<tavor::TClockReport> reports;
+  link.OnClockReport = [&](const tavor::TClockReport& r) { reports.push_back(r); };
+  controller.Start();
+  controller.StartSchedule();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].Outcome, TClockOutcome::OtherTimeService);
+  EXPECT_NE(reports[0].Line.find("chronyd"), std::string::npos) << reports[0].Line;
+  EXPECT_EQ(reports[0].TimeSet, reports[0].TimeBefore);
+  link.OnClockReport = nullptr;
 }
 
 TEST_F(TavorClockEvents, SettingsMissingOrOfTheWrongTypeSendNothing) {
