@@ -137,7 +137,7 @@ function(_tessaro_install_everything)
     tessaro_install_desktop_entry(${TESSARO_PACKAGING_DIR}/desktop/tessaro-tavor.desktop
                                   ICON ${TESSARO_PACKAGING_DIR}/desktop/tessaro-tavor.svg AUTOSTART)
   endif()
-  foreach(tool tessaro-reg es-server es-send nmea-sim tavor-sim)
+  foreach(tool tessaro-reg es-server es-send nmea-sim tavor-sim tessaro-clocks)
     if(TARGET ${tool})
       tessaro_install_program(${tool})
     endif()

@@ -15,7 +15,7 @@ pass "$(grep -c . "$INSTALLED_FILES") installed files present"
 [ -z "$(find "$WORK/root" -name 'Tempora.*')" ] || fail "the package holds a user's file"
 
 # What the build made, the package holds: programs on PATH, the GNSS module beside the shell.
-for program in tempora tavor tessaro-reg es-server es-send nmea-sim tavor-sim; do
+for program in tempora tavor tessaro-reg es-server es-send nmea-sim tavor-sim tessaro-clocks; do
     [ -x "$BUILD_BIN/$program" ] || continue
     [ -x "$P/$INSTALL_BINDIR/$program" ] || fail "$program is not on PATH"
 done

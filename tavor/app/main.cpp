@@ -9,6 +9,7 @@
 #include "platform/version_note.h"
 #include "platform_qt/guarded_application.h"
 #include "settings_dialog.h"
+#include "tavor/clock_events.h"
 #include "tavor/settings.h"
 #include "tavor/tavor.h"
 #include "tray_icons.h"
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
     // The system's process table: the window warns when another service keeps the clock.
     tavor_app::TfrmTavor window(settings, link, dialog, tavor::CurrentTimeZoneState, platform::TimeServiceRoots{});
     instance.OnActivate([&](const std::string&) { window.actFromTray->trigger(); });
+    // Clock events to the event server when the registry asks for them.
+    tavor::TTavorClockEvents clockEvents(link, tavor::LoadEventSettings(), [&](const std::string& line) {
+      window.Controller().AddLogLine(line, tavor::kWindowLine);
+    });
     auto& queue = platform::MessageQueue::ForCurrentThread();
     const auto signalWatch = signalFd < 0 ? 0 : queue.Watch(signalFd, platform::MessageQueue::kReadable, [&](uint32_t) {
       if (platform::ConsumeTerminationSignal(signalFd) != 0) window.close();

@@ -87,8 +87,10 @@ void TTavorController::NoteScheduleState() {
   const bool switchedOn = settings_.ScheduleActive && !scheduleActive_;
   scheduleActive_ = settings_.ScheduleActive;
   if (!switchedOn || shutDown_ || !timeServices_) return;
-  if (const std::string other = platform::OtherTimeService(*timeServices_); !other.empty())
+  if (const std::string other = platform::OtherTimeService(*timeServices_); !other.empty()) {
     AddLogLine(platform::OtherTimeServiceWarning(other), kWindowLine);
+    link_.ReportClock(clockevents::TClockOutcome::OtherTimeService, platform::OtherTimeServiceWarning(other));
+  }
 }
 
 void TTavorController::ApplyParameters() {

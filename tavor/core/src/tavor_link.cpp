@@ -139,6 +139,8 @@ bool TTavor::Exchange(const TSettings& settings, bool waitForReply) {
     }
     if (settings.ShowTrafic && !rx_.empty()) Trace(HexTrace("RX: ", rx_));
   }
+  if (waitForReply) ReportClock(replied ? clockevents::TClockOutcome::DeviceBack : clockevents::TClockOutcome::DeviceLost,
+                                replied ? texts::kAnswerReceived : texts::kNoAnswer);
   return waitForReply && replied;
 }
 

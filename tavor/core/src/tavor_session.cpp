@@ -27,6 +27,7 @@ void TTavor::RunSession(const TSettings& settings, const Bytes& request, const s
   tx_ = request;
   if (!TakePort(settings.ComNumber)) {
     NotifyError(texts::PortNotOpened(settings.ComNumber), settings);
+    ReportClock(clockevents::TClockOutcome::DeviceLost, texts::PortNotOpened(settings.ComNumber));
     return;
   }
   try {
@@ -66,9 +67,11 @@ bool TTavor::SyncComputerTime(const TSettings& settings) {
     const int64_t seconds = RoundMsToSeconds(discrepancy);
     if (seconds > settings.MaxLimit) {
       Trace(texts::kTooLarge);
+      ReportClock(clockevents::TClockOutcome::Refused, texts::kTooLarge, device, computer);
       NotifyWarning(texts::kTooLarge, settings);
     } else if (seconds < settings.MinLimit) {
       Trace(texts::kNotNeeded);
+      ReportClock(clockevents::TClockOutcome::NotNeeded, texts::kNotNeeded, device, computer);
       NotifyInfo(texts::kNotNeeded, settings);
     } else {
       ApplyDeviceTime(device, settings, discrepancy, status);
@@ -83,6 +86,7 @@ bool TTavor::ApplyDeviceTime(platform::DateTime deviceTime, const TSettings& set
     Trace(texts::kStatusFlagOn);
     if (status & kStatusNotSynchronised) {
       Trace(texts::kNotSynchronised);
+      ReportClock(clockevents::TClockOutcome::Refused, texts::kNotSynchronised, deviceTime, platform::Now());
       NotifyWarning(texts::kNotSynchronised, settings);
       return false;
     }
@@ -92,14 +96,17 @@ bool TTavor::ApplyDeviceTime(platform::DateTime deviceTime, const TSettings& set
   platform::SystemTime local = platform::DateTimeToSystemTime(deviceTime);
   local.wMilliseconds = 0;
   errno = 0;
+  const platform::DateTime before = platform::Now();  // the step the clock takes: before - deviceTime
   if (!platform::CurrentClock().SetLocalTime(local)) {
     // Reporting a refused setting as done would leave the operator believing the clock right.
     const std::string cause = ClockRefusalCause(errno);
     Trace(texts::ClockSetFailedTrace(cause));
+    ReportClock(clockevents::TClockOutcome::Denied, texts::ClockSetFailedTrace(cause), deviceTime, before);
     NotifyWarning(texts::ClockSetFailedNotice(cause), settings);
     return false;
   }
   Trace(texts::kClockSet);
+  ReportClock(clockevents::TClockOutcome::Set, texts::kClockSet, platform::SystemTimeToDateTime(local), before);
   NotifyInfo(texts::ClockSetDone(discrepancyMs), settings);
   return true;
 }

@@ -115,6 +115,7 @@ void TProjectLibrary::ReadSettings() {
     bAddTransmissionTime = ini.ReadBool(s, "bAddTransmissionTime", false);
     ReceiverDelayMs = ini.ReadInteger(s, "ReceiverDelayMs", 0);
     journal_ = TCorrectionsJournal(bCorrectionsJournal ? UserFilesFolder(path) : std::filesystem::path());
+    ReadEventSettings(ini);
     if (bAutoStart) {
       try {
         Start();
@@ -235,6 +236,7 @@ void TProjectLibrary::Report(const TSyncAttempt& attempt) {
     entry.Talker = TalkerName(attempt.Talker);
     entry.Cause = OutcomeCause(outcome);
     journal_.Append(platform::Now(), entry);
+    SendClockEvent(attempt, entry);
     if (outcome != TSyncOutcome::Set && window_)
       window_->AddLogLine("Время не установлено: " + entry.Cause + " (цель " + entry.Target + ")");
     if (outcome == TSyncOutcome::SetDenied && !deniedReported_ && ui_) {
@@ -250,6 +252,7 @@ void TProjectLibrary::Note(const std::string& event, const std::string& cause, b
   entry.Event = event;
   entry.Cause = cause;
   journal_.Append(platform::Now(), entry);
+  SendNoteEvent(entry);
   if (window_) window_->AddLogLine(event + ": " + cause);
   if (toShellLog && ui_) ui_->LogToShell("TimeDrvGnss: " + event + ": " + cause);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "clockevents/clock_event.h"
 #include "comm/comm.h"
 #include "platform/message_queue.h"
 #include "tavor/device_codec.h"
@@ -23,6 +24,16 @@ namespace tavor {
 enum : int { kTraceLine = 0, kWindowLine = 1 };
 
 using TTraceEvent = std::function<void(const std::string& text, int kind)>;
+// One clock setting, refusal, lost or answering device, or another time service, with the
+// log line that tells it (clock_report.cpp).
+struct TClockReport {
+  clockevents::TClockOutcome Outcome = clockevents::TClockOutcome::Set;
+  platform::DateTime TimeSet = 0;     // the time set or refused; else the computer's time
+  platform::DateTime TimeBefore = 0;  // the computer's time before
+  double CorrectionMs = 0;            // TimeBefore minus TimeSet
+  std::string Line;
+};
+using TClockReportEvent = std::function<void(const TClockReport&)>;
 // Serves waiting window messages once, without blocking.
 using MessagePump = std::function<void()>;
 
@@ -45,6 +56,7 @@ class TTavor {
   TTavor& operator=(const TTavor&) = delete;
 
   TTraceEvent OnTrace;
+  TClockReportEvent OnClockReport;
   ITrayNotifier* TrayIcon = nullptr;
   // Default: the calling thread's MessageQueue; a Qt program serves its whole event loop.
   MessagePump PumpMessages;
@@ -72,6 +84,9 @@ class TTavor {
   bool ResetDeviceStatus(const TSettings& settings);
   bool ApplyDeviceTime(platform::DateTime deviceTime, const TSettings& settings, int64_t discrepancyMs,
                        uint8_t status);
+  // Hands a clock outcome to OnClockReport; `timeSet` 0: the computer's time now for both times.
+  void ReportClock(clockevents::TClockOutcome outcome, const std::string& line, platform::DateTime timeSet = 0,
+                   platform::DateTime timeBefore = 0);
 
  private:
   void Trace(const std::string& text);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "clockevents/clock_event_sender.h"
 #include "comm/comm.h"
 #include "contract/module_contract.h"
 #include "platform/datetime.h"
@@ -20,6 +21,10 @@
 #include "timedrvgnss/corrections_journal.h"
 #include "timedrvgnss/module_ui.h"
 #include "timedrvgnss/sentence_assembler.h"
+
+namespace platform {
+class IniFile;
+}
 
 namespace timedrvgnss {
 
@@ -83,6 +88,10 @@ class TProjectLibrary final : public IProjectLib {
   bool bAddTransmissionTime = false;
   int32_t ReceiverDelayMs = 0;
 
+  // Clock events to the event server (keys EventCode, EventServer; EventCode 0: none).
+  clockevents::TClockEventSettings EventSettings;
+  const clockevents::TClockEventSender* ClockEvents() const { return clockEvents_.get(); }
+
   TLibraryEvents Events;
   const TSentenceAssembler& Assembler() const { return assembler_; }
   // The settings path the shell handed out, "" when none.
@@ -99,6 +108,10 @@ class TProjectLibrary final : public IProjectLib {
   void Note(const std::string& event, const std::string& cause, bool toShellLog);
   void Watch();
   void WarnOfOtherTimeService();
+  // Clock events (clock_events_hook.cpp): the settings, and one event per journaled line.
+  void ReadEventSettings(const platform::IniFile& ini);
+  void SendClockEvent(const TSyncAttempt& attempt, const TJournalEntry& entry);
+  void SendNoteEvent(const TJournalEntry& entry);
 
   std::atomic<int32_t> refCount_{0};
   IMainProjectForm* Host = nullptr;
@@ -113,6 +126,7 @@ class TProjectLibrary final : public IProjectLib {
   std::optional<platform::TimeServiceRoots> timeServices_;
   bool timeServiceChecked_ = false;   // since the last stop: a lost receiver's return does not ask again
   TSyncOutcome lastFailure_ = TSyncOutcome::NotUsable;  // failing refusals journaled once per run
+  std::unique_ptr<clockevents::TClockEventSender> clockEvents_;
 };
 
 }  // namespace timedrvgnss
