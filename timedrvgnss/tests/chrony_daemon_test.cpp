@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "child_process.h"
+#include "test_support/child_process.h"
 #include "gnss_test_support.h"
 #include "test_support/file_text.h"
 #include "test_support/wait.h"
@@ -63,9 +63,9 @@ std::vector<std::string> GnssLine(const std::string& report, size_t nameField) {
 class ChronyDaemon : public ::testing::Test {
  protected:
   void TearDown() override {
-    gnss_test::Stop(shell_);
-    gnss_test::Stop(sim_);
-    gnss_test::Stop(chronyd_);
+    test_support::Stop(shell_);
+    test_support::Stop(sim_);
+    test_support::Stop(chronyd_);
   }
 
   std::string Chronyc(const std::string& report) {
@@ -102,10 +102,10 @@ TEST_F(ChronyDaemon, SelectsTheModulesReferenceClockAtTheReceiversOffset) {
                       "cmdport 0\n"
                       "bindcmdaddress " + f + "/cmd/chronyd.sock\n");
   // -x: the clock is never touched; -d: in the foreground, as our child; -u: stay this user.
-  chronyd_ = gnss_test::Spawn({chronyd, "-x", "-d", "-u", user->pw_name, "-f", f + "/chrony.conf"}, f + "/chronyd.out");
+  chronyd_ = test_support::Spawn({chronyd, "-x", "-d", "-u", user->pw_name, "-f", f + "/chrony.conf"}, f + "/chronyd.out");
   ASSERT_GT(chronyd_, 0);
   const bool listening = test_support::WaitUntil(
-      [&] { return fs::exists(folder_ / "cmd" / "chronyd.sock") || gnss_test::Ended(chronyd_) != -1; }, 10000);
+      [&] { return fs::exists(folder_ / "cmd" / "chronyd.sock") || test_support::Ended(chronyd_) != -1; }, 10000);
   if (!listening || !fs::exists(folder_ / "cmd" / "chronyd.sock")) {
     const std::string said = test_support::ReadFileText(f + "/chronyd.out");
     chronyd_ = -1;
@@ -117,7 +117,7 @@ TEST_F(ChronyDaemon, SelectsTheModulesReferenceClockAtTheReceiversOffset) {
   for (const char* file : {"tempora", "TimeDrvGnss.so"}) fs::copy_file(fs::path(bin) / file, folder_ / "bin" / file);
   fs::create_directory_symlink(fs::path(bin) / ".." / "lib", folder_ / "lib");
   const fs::path link = folder_ / "gps";
-  sim_ = gnss_test::Spawn({bin + "/nmea-sim", "--baud", "115200", "--offset", std::to_string(kReceiverAheadSeconds),
+  sim_ = test_support::Spawn({bin + "/nmea-sim", "--baud", "115200", "--offset", std::to_string(kReceiverAheadSeconds),
                            "--link", link.string(), "--seconds", "120"},
                           f + "/sim.out");
   ASSERT_GT(sim_, 0);
@@ -129,7 +129,7 @@ TEST_F(ChronyDaemon, SelectsTheModulesReferenceClockAtTheReceiversOffset) {
   gnss_test::WriteIni(folder_ / "bin" / "Tempora.ini",
                       "[TimeDrvGnss]\nPort=COM5\nBaudRate=115200\nbAutoStart=1\nbSynchroMode=1\n"
                       "ReceiverDelayMs=100\nbAddTransmissionTime=1\nClockSink=1\nChronySocket=" + f + "/gnss.sock\n");
-  shell_ = gnss_test::Spawn({(folder_ / "bin" / "tempora").string()}, f + "/tempora.out", {"TESSARO_CLOCK=system"},
+  shell_ = test_support::Spawn({(folder_ / "bin" / "tempora").string()}, f + "/tempora.out", {"TESSARO_CLOCK=system"},
                             folder_ / "bin");
   ASSERT_GT(shell_, 0);
 
@@ -155,7 +155,7 @@ TEST_F(ChronyDaemon, SelectsTheModulesReferenceClockAtTheReceiversOffset) {
   EXPECT_GE(std::stoi(stats[1]), 3) << "samples";
   EXPECT_LT(std::fabs(std::stod(stats[6])), kToleranceSeconds) << "residual offset";
 
-  const int shellStatus = gnss_test::Stop(shell_);
+  const int shellStatus = test_support::Stop(shell_);
   shell_ = -1;
   EXPECT_TRUE(WIFEXITED(shellStatus) && WEXITSTATUS(shellStatus) == 0) << test_support::ReadFileText(f + "/tempora.out");
   EXPECT_NE(test_support::ReadFileText(f + "/tempora.out").find("передача времени; chronyd " + f + "/gnss.sock"),

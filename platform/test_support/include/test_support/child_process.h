@@ -1,5 +1,5 @@
 #pragma once
-// Child programs of the module's end-to-end tests: started with their output in a file and an
+// Child programs of end-to-end tests: started with their output in a file and an
 // environment of ours plus a few entries, ended by a signal with a bounded wait.
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace gnss_test {
+namespace test_support {
 
 // Starts argv[0] (a path) with stdout and stderr to `output`; the environment is ours with
 // `env` ("NAME=value") put over it; -1 when it did not start.
@@ -67,4 +67,4 @@ inline int Stop(pid_t pid, int signal = SIGTERM, int timeoutMs = 10000) {
   return -1;
 }
 
-}  // namespace gnss_test
+}  // namespace test_support
