@@ -48,7 +48,7 @@ SystemLock::SystemLock(const std::string& name, const std::string& folder) {
     return;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    failure_ = errno == EWOULDBLOCK ? "busy" : std::strerror(errno);
+    failure_ = errno == EWOULDBLOCK ? kBusy : std::strerror(errno);
     ::close(fd);
     return;
   }

@@ -21,7 +21,7 @@ TEST(SystemLock, OneHolderAtATimeAndFreeAgainWhenTheHolderGoes) {
   EXPECT_EQ(first->Path(), folder.Path() + "/tessaro-device.lock");
   platform::SystemLock second("device", folder.Path());
   EXPECT_FALSE(second.Held());
-  EXPECT_EQ(second.Failure(), "busy");
+  EXPECT_TRUE(second.HeldByAnother());
   EXPECT_TRUE(platform::SystemLock("other", folder.Path()).Held()) << "another name is another lock";
   first.reset();
   EXPECT_TRUE(platform::SystemLock("device", folder.Path()).Held());
@@ -49,11 +49,12 @@ TEST(SystemLock, RefusesWhatIsNotAPlainFileOfItsName) {
     SCOPED_TRACE(name);
     platform::SystemLock lock(name, folder.Path());
     EXPECT_FALSE(lock.Held());
-    EXPECT_NE(lock.Failure(), "busy");
+    EXPECT_FALSE(lock.HeldByAnother());
+    EXPECT_FALSE(lock.Failure().empty());
   }
   platform::SystemLock missing("device", folder.Path() + "/no-such-folder");
   EXPECT_FALSE(missing.Held());
-  EXPECT_NE(missing.Failure(), "busy");
+  EXPECT_FALSE(missing.HeldByAnother());
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     // One program drives the device per machine: a tavor of another user's session or the
     // service holds this lock, and this one ends without touching the port.
     platform::SystemLock device("tavor");
-    if (!device.Held() && device.Failure() == "busy") {
+    if (device.HeldByAnother()) {
       platform::SystemJournalLine("tavor: устройством Тавор уже управляет другой экземпляр программы на этой машине "
                                   "(служба или сеанс другого пользователя, блокировка " + device.Path() +
                                   "); этот экземпляр завершается");

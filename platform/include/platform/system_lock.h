@@ -20,13 +20,16 @@ class SystemLock {
   SystemLock& operator=(const SystemLock&) = delete;
 
   bool Held() const { return fd_ >= 0; }
-  // Why the lock was not taken: "" when held, else "busy" (another process holds it) or the
+  // Not taken because another process holds it (not because the folder cannot be used).
+  bool HeldByAnother() const { return failure_ == kBusy; }
+  // Why the lock was not taken: "" when held, else kBusy (another process holds it) or the
   // system's error text (a folder that cannot be used).
   const std::string& Failure() const { return failure_; }
   const std::string& Path() const { return path_; }
 
   // $TESSARO_LOCK_DIR (tests), else /run/lock, else /tmp.
   static std::string DefaultFolder();
+  static constexpr const char* kBusy = "busy";
 
  private:
   std::string path_;
