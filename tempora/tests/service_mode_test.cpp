@@ -162,9 +162,11 @@ TEST_F(ServiceMode, TavorAsAServiceDrivesTheDeviceAloneAndEndsOnSigterm) {
   ASSERT_TRUE(test_support::WaitUntil([&] { return Contains(out, "tavor: Начало работы модуля Тавор."); }, kStartLimitMs))
       << test_support::ReadFileText(out.string());
   // The daily log goes to the service's log folder when the settings name none.
-  bool dailyLog = false;
-  for (const auto& item : fs::directory_iterator(log_)) dailyLog |= item.path().filename().string().starts_with("Tavor");
-  EXPECT_TRUE(dailyLog);
+  EXPECT_TRUE(test_support::WaitUntil([&] {
+    for (const auto& item : fs::directory_iterator(log_))
+      if (Contains(item.path(), "Начало работы модуля Тавор.")) return item.path().filename().string().starts_with("Tavor");
+    return false;
+  }, kStartLimitMs));
 
   // An operator's tavor in a session (windows on the offscreen platform) finds the device taken.
   const pid_t session = Start("tavor", {},

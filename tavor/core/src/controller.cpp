@@ -149,9 +149,9 @@ void TTavorController::RunCommand(DeviceCommand command) {
 }
 
 void TTavorController::AddLogLine(const std::string& text, int kind) {
+  const TDailyLog::Outcome out = log_.Add(text, kind, currentTick_, platform::Now(), settings_);
   // The operator's lines (start, stop, each command and its outcome) go to the system's journal too.
   if (kind == kWindowLine) platform::SystemJournalLine("tavor: " + text);
-  const TDailyLog::Outcome out = log_.Add(text, kind, currentTick_, platform::Now(), settings_);
   if (settings_.MaxLogStrings > 0) {
     view_.AppendLogLine(out.line, settings_.MaxLogStrings);
     if (!out.failure.empty()) view_.AppendLogLine(FormatLogLine(out.failure, kWindowLine, platform::Now()),
