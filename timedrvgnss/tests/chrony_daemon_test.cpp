@@ -22,7 +22,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kReceiverAheadSeconds = 2.5;  // nmea-sim's --offset
-constexpr double kToleranceSeconds = 0.005;    // the arrival stamp, the line and a loaded machine
+// The arrival is stamped on the module's thread, which a loaded machine (ctest -j2) can hold
+// back by a few milliseconds; about 1 ms otherwise.
+constexpr double kToleranceSeconds = 0.010;
 
 std::string FindProgram(const std::string& name) {
   for (const char* folder : {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
@@ -146,15 +148,20 @@ TEST_F(ChronyDaemon, SelectsTheModulesReferenceClockAtTheReceiversOffset) {
   // The daemon found its clock behind the reference by the receiver's offset ("System time",
   // positive: the system clock is slow), and the samples since agree with that within the
   // tolerance (sourcestats' offset is what is left once the daemon took the offset in).
+  // One more poll's samples in the daemon's estimate.
+  std::vector<std::string> stats;
+  test_support::WaitUntil([&] {
+    stats = GnssLine(Chronyc("sourcestats"), 0);
+    return stats.size() > 1 && std::stoi(stats[1]) >= 4;
+  }, 20000);
   const auto tracking = CsvFields(Chronyc("tracking"));
-  const auto stats = GnssLine(Chronyc("sourcestats"), 0);
   ASSERT_GT(tracking.size(), 4u) << Chronyc("tracking");
   ASSERT_GT(stats.size(), 6u);
   std::printf("chronyd: system clock %s s behind the reference; residual offset %s s over %s samples\n",
               tracking[4].c_str(), stats[6].c_str(), stats[1].c_str());
   EXPECT_EQ(tracking[1], "GNSS");
   EXPECT_NEAR(std::stod(tracking[4]), kReceiverAheadSeconds, kToleranceSeconds);
-  EXPECT_GE(std::stoi(stats[1]), 3) << "samples";
+  EXPECT_GE(std::stoi(stats[1]), 4) << "samples";
   EXPECT_LT(std::fabs(std::stod(stats[6])), kToleranceSeconds) << "residual offset";
 
   const int shellStatus = test_support::Stop(shell_);

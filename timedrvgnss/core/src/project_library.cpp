@@ -211,7 +211,10 @@ bool TProjectLibrary::RunClockSetting(const std::string& buffer, double dollarTi
   params.EarliestTarget = BuildDate();
   // ClockSink 1: the usable RMC's time and arrival go to the daemon, which takes every sample;
   // no clock is set and no period starts.
-  if (ClockSink == kClockSinkChrony) return HandOverToSink(buffer, params.DelayMs, lfTick), false;
+  if (ClockSink == kClockSinkChrony) {
+    HandOverToSink(buffer, params.DelayMs, lfTick);
+    return false;
+  }
   TSyncAttempt attempt;
   try {
     attempt = AttemptClockSetting(buffer, params, platform::CurrentClock());
