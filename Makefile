@@ -11,6 +11,11 @@ DEB_PACKAGES := cmake make g++ pkg-config ccache \
   xvfb xauth x11-utils imagemagick xdotool clang tzdata libgeographiclib-dev \
   dpkg-dev file libcap2-bin
 
+# Test peers whose packages would start a system service: installed with services kept from
+# starting (a policy-rc.d of our own only while apt runs, when the system has none), so the
+# tests' private `chronyd -x` is the only one that ever runs (its unit is disabled as well).
+PEER_PACKAGES := chrony
+
 # The build tree is configured for the package's prefix; `make install` installs under PREFIX
 # (and DESTDIR when given), reconfiguring the tree for it. The install target (not `cmake
 # --install`) relinks the installed copies for their run path first.
@@ -31,6 +36,21 @@ deps:
 	  if [ "$$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi; \
 	  $$SUDO apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+	@missing=""; \
+	for p in $(PEER_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing test peers (their services are not started):$$missing"; \
+	  if [ "$$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi; \
+	  policy=/usr/sbin/policy-rc.d; ours=; \
+	  if [ ! -e $$policy ]; then printf '#!/bin/sh\nexit 101\n' | $$SUDO tee $$policy >/dev/null && $$SUDO chmod 755 $$policy && ours=1; fi; \
+	  $$SUDO apt-get update -qq; \
+	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; status=$$?; \
+	  if [ -n "$$ours" ]; then $$SUDO rm -f $$policy; fi; \
+	  if command -v systemctl >/dev/null; then $$SUDO systemctl disable chrony.service >/dev/null 2>&1 || true; fi; \
+	  exit $$status; \
 	fi
 
 configure: deps

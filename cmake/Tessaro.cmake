@@ -37,9 +37,12 @@ function(tessaro_add_test)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(registry_dir ${TESSARO_TEST_SCRATCH}/${T_NAME}-registry)
   file(MAKE_DIRECTORY ${registry_dir})
+  # The machine-wide device lock too, so that tests never meet a real program's lock.
+  set(lock_dir ${TESSARO_TEST_SCRATCH}/${T_NAME}-lock)
+  file(MAKE_DIRECTORY ${lock_dir})
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT 300
-    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp;QT_QPA_PLATFORM=offscreen;TESSARO_CLOCK=simulated;TESSARO_REGISTRY_DIR=${registry_dir};TESSARO_TEST_SCRATCH=${TESSARO_TEST_SCRATCH};${T_ENV}")
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp;QT_QPA_PLATFORM=offscreen;TESSARO_CLOCK=simulated;TESSARO_REGISTRY_DIR=${registry_dir};TESSARO_LOCK_DIR=${lock_dir};TESSARO_TEST_SCRATCH=${TESSARO_TEST_SCRATCH};${T_ENV}")
 endfunction()
 
 # Adds every immediate subfolder of the current folder that has a CMakeLists.txt.

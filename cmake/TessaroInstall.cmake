@@ -8,7 +8,7 @@
 #   <libdir>/                    libEventLink.so and libTesTools.so with SONAME and version
 #   include/tessaro/             their public headers; <libdir>/pkgconfig/ one .pc file each
 #   share/applications, share/icons/hicolor/scalable/apps, share/tessaro/autostart
-#   lib/systemd/system/          the event server's unit
+#   lib/systemd/system/          the units of the event server, tempora and tavor
 #
 # The helpers, for targets that come later:
 #   tessaro_install_program(<target> [BESIDE_MODULES])
@@ -156,6 +156,15 @@ function(_tessaro_install_everything)
     install(FILES ${CMAKE_BINARY_DIR}/packaging/tessaro-es-server.service DESTINATION lib/systemd/system)
     _tessaro_note_installed(lib/systemd/system/tessaro-es-server.service)
   endif()
+  # The programs as system services (installed, not enabled), beside the programs themselves.
+  foreach(program tempora tavor)
+    if(TARGET ${program})
+      configure_file(${TESSARO_PACKAGING_DIR}/systemd/tessaro-${program}.service.in
+                     ${CMAKE_BINARY_DIR}/packaging/tessaro-${program}.service @ONLY)
+      install(FILES ${CMAKE_BINARY_DIR}/packaging/tessaro-${program}.service DESTINATION lib/systemd/system)
+      _tessaro_note_installed(lib/systemd/system/tessaro-${program}.service)
+    endif()
+  endforeach()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessaro)
   _tessaro_note_installed(${CMAKE_INSTALL_DATADIR}/doc/tessaro/README.md)
 

@@ -15,7 +15,9 @@ mkdir -p "$OUT/logs" "$OUT/registry"
 export TESSARO_REGISTRY_DIR=$OUT/registry
 export TESSARO_CLOCK=simulated
 export XDG_RUNTIME_DIR=$OUT/runtime
-mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+# The demo's own machine-wide device lock: a tavor running on this machine does not stop it.
+export TESSARO_LOCK_DIR=$OUT/lock
+mkdir -p -m 0700 "$XDG_RUNTIME_DIR" "$TESSARO_LOCK_DIR"
 REG=$BUILD/bin/tessaro-reg
 KEY='HKEY_LOCAL_MACHINE\Software\Korvex\Tavor'
 

@@ -64,6 +64,7 @@ run_shell tempora-bar.png -bar
 echo "Tempora.log (one line per unhandled exception):"
 if [ -s "$SHELL_DIR/bin/Tempora.log" ]; then cat "$SHELL_DIR/bin/Tempora.log"; else echo "(empty)"; fi
 "$(dirname "$0")/demo-gnss.sh" "$BUILD"   # the GNSS module with nmea-sim
+"$(dirname "$0")/demo-chrony.sh" "$BUILD"  # the GNSS time handed to a private chronyd -x (build/demo/chrony)
 "$(dirname "$0")/demo-tavor.sh" "$BUILD"   # the device module with tavor-sim (build/demo/tavor)
 "$(dirname "$0")/demo-clocks.sh" "$BUILD"  # both sending clock events, tessaro-clocks (build/demo/clocks)
 step "Done. Files are in $DEMO"

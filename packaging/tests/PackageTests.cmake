@@ -34,3 +34,8 @@ foreach(check layout runs_tempora pkg_config installed_system)
   set_tests_properties(package_${check} PROPERTIES FIXTURES_REQUIRED tessaro_package TIMEOUT 300
                        SKIP_RETURN_CODE 77 ENVIRONMENT "${layout_env}")
 endforeach()
+
+# The service units, as systemd-analyze verify reads them (skipped where systemd is missing).
+add_test(NAME package_service_units COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/service_units.sh)
+set_tests_properties(package_service_units PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77
+                     ENVIRONMENT "TEST_SOURCES=${CMAKE_CURRENT_LIST_DIR};BUILD_BIN=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")

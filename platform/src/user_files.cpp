@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/run_mode.h"
+
 namespace platform {
 namespace {
 
@@ -89,6 +91,8 @@ std::string LogFolderForSettings(const std::string& settingsFolder, const UserFi
   // The shell puts its settings into the user's configuration folder exactly when its program
   // folder is not writable, and its log into the state folder then.
   if (normal(settingsFolder) == normal(ConfigHome(env) + kOwnSubfolder)) return ChooseFolder("", env, StateHome(env));
+  // A service's settings in /etc/tessaro go with its logs in /var/log/tessaro.
+  if (normal(settingsFolder) == normal(ServiceSettingsFolder())) return ServiceLogFolder();
   return settingsFolder;
 }
 

@@ -115,11 +115,13 @@ TfrmTavor::~TfrmTavor() {
 
 void TfrmTavor::Guarded(const std::function<void()>& handler) { platform::GuardedCall(handler); }
 
-void TfrmTavor::Run() {
-  tray_->show();
-  // 8. - 12.
-  if (settings_.Tray) ToTray();
-  else show();
+void TfrmTavor::Run(bool headless) {
+  if (!headless) {
+    tray_->show();
+    // 8. - 12.
+    if (settings_.Tray) ToTray();
+    else show();
+  }
   panel_->SetGroupOpen(TParametersPanel::AccessGroup, true);
   tmrMainTavor_->start();
   Guarded([this] { controller_.StartSchedule(); });

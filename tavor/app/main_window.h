@@ -32,7 +32,8 @@ class TfrmTavor : public QMainWindow, public tavor::ITavorView, public tavor::IT
   ~TfrmTavor() override;
 
   // Window creation steps that follow the constructor: tray or show, timer, schedule.
-  void Run();
+  // Headless: neither window nor tray is shown; the timer and the schedule run all the same.
+  void Run(bool headless = false);
 
   // tavor::ITavorView
   void ShowCurrentTime(const std::string& text) override;

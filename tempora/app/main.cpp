@@ -1,4 +1,6 @@
 // Tempora, the time service shell.
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "tempora/main_mdi.h"
 #include "tempora/module_discovery.h"
 #include "platform/message_queue.h"
+#include "platform/run_mode.h"
+#include "platform/system_journal.h"
 #include "platform/termination_signal.h"
 #include "platform/user_files.h"
 #include "platform/version_note.h"
@@ -21,6 +25,19 @@ int main(int argc, char** argv) {
   // The command line as given: the application object takes its own options (-title, -style,
   // ...) out of argv, and "the first argument" means the first one the user wrote.
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Without a display (or as a service) the shell runs its modules without windows; the Qt
+  // platform is chosen before the application object exists.
+  const platform::RunMode mode = platform::DecideRunMode(arguments);
+  platform::ApplyRunMode(mode);
+  const std::string settingsFolder = mode.service ? platform::ServiceSettingsFolder() : "";
+  if (mode.headless) {
+    const std::string ini =
+        (settingsFolder.empty() ? platform::SettingsFolder(platform::ProgramFolder()) : settingsFolder) + "/Tempora.ini";
+    if (::access(ini.c_str(), R_OK) != 0) {
+      platform::SystemJournalLine(platform::MissingSettingsLine("tempora", ini));
+      return platform::kExitMissingSettings;
+    }
+  }
 
   platform_qt::GuardedApplication app(argc, argv);
   app.setApplicationName(QString::fromUtf8("Синхронизация времени"));
@@ -35,7 +52,10 @@ int main(int argc, char** argv) {
 
   tempora::TMainFormSetup setup;
   setup.ProgramFolder = platform::ProgramFolder();
-  setup.Arguments = arguments;
+  // No bar and no tray without windows: the command line's display keywords are not read.
+  setup.Arguments = mode.headless ? std::vector<std::string>{} : mode.arguments;
+  setup.SettingsFolder = settingsFolder;
+  if (mode.service) setup.LogFolder = platform::ServiceLogFolder();
   setup.Cache = &cache;
   setup.LoadModulesLater = true;
   auto form = std::make_unique<tempora::TMainForm>(std::move(setup));
@@ -47,10 +67,14 @@ int main(int argc, char** argv) {
     if (platform::ConsumeTerminationSignal(signalFd) != 0) form->close();
   });
   form->LoadModules();
-  form->show();
+  platform::SystemJournalLine("tempora: начало работы" + std::string(mode.service ? " (служба)" : mode.headless ? " (без окон)" : "") +
+                              "; настройки " + form->Host().IniPath + "; модулей: " +
+                              std::to_string(form->Libraries().Libraries.size()));
+  if (!mode.headless) form->show();
   app.exec();
   if (signalWatch != 0) queue.Unwatch(signalWatch);
   form.reset();
   cache.UnloadAll();
+  platform::SystemJournalLine("tempora: окончание работы, модули освобождены");
   return 0;
 }

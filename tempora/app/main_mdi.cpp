@@ -64,7 +64,8 @@ TMainForm::TMainForm(TMainFormSetup setup) : setup_(std::move(setup)), host_(Lib
   if (!setup_.Closed) setup_.Closed = [] { QCoreApplication::quit(); };
 
   // Next to the program while its folder is writable, else in the user's own folders.
-  Log_ = std::make_unique<TLoger>(platform::LogFolder(setup_.ProgramFolder) + "/Tempora.log");
+  const std::string logFolder = setup_.LogFolder.empty() ? platform::LogFolder(setup_.ProgramFolder) : setup_.LogFolder;
+  Log_ = std::make_unique<TLoger>(logFolder + "/Tempora.log");
   // Uncaught exceptions, the shell's and the modules', become one log line each.
   TLoger* log = Log_.get();
   platform::SetExceptionHandler([log](const std::exception_ptr& error) {
@@ -95,7 +96,8 @@ TMainForm::TMainForm(TMainFormSetup setup) : setup_(std::move(setup)), host_(Lib
   // Without a window manager nobody maximises the window, so its normal size is the screen.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
   setWindowState(Qt::WindowMaximized);
-  host_.IniPath = platform::SettingsFolder(setup_.ProgramFolder) + "/Tempora.ini";
+  host_.IniPath = (setup_.SettingsFolder.empty() ? platform::SettingsFolder(setup_.ProgramFolder) : setup_.SettingsFolder) +
+                  "/Tempora.ini";
   StartTimer_->start();
   if (!setup_.LoadModulesLater) LoadModules();
 }

@@ -134,6 +134,7 @@ TEST_F(TimeServiceWarning, SaysNothingWithoutClockSettingOrWithoutAnotherService
   const Case cases[] = {
       {"reception without clock setting", "bSynchroMode=0\n", {"chronyd"}},
       {"no other service", "bSynchroMode=1\n", {"systemd", "Xorg", "tempora"}},
+      {"the module hands its time to chronyd", "bSynchroMode=1\nClockSink=1\n", {"chronyd"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -35,7 +35,8 @@ std::string LogFolder(const std::string& programDir, const UserFileEnvironment& 
 
 // The log folder that goes with a settings folder SettingsFolder chose, for code that learns only
 // the settings path (the shell's modules): <StateHome>/tessaro when the settings live in
-// <ConfigHome>/tessaro, else the settings folder itself (the program folder, a test's folder).
+// <ConfigHome>/tessaro, the service's log folder when they live in the service's settings folder
+// (run_mode.h), else the settings folder itself (the program folder, a test's folder).
 std::string LogFolderForSettings(const std::string& settingsFolder,
                                  const UserFileEnvironment& env = UserFileEnvironment::Current());
 

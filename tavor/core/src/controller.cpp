@@ -5,6 +5,7 @@
 
 #include "otherutils/schedule_mask.h"
 #include "platform/clock.h"
+#include "platform/system_journal.h"
 #include "platform/time_service_probe.h"
 #include "platform/timezone.h"
 
@@ -151,6 +152,8 @@ void TTavorController::RunCommand(DeviceCommand command) {
 
 void TTavorController::AddLogLine(const std::string& text, int kind) {
   const TDailyLog::Outcome out = log_.Add(text, kind, currentTick_, platform::Now(), settings_);
+  // The operator's lines (start, stop, each command and its outcome) go to the system's journal too.
+  if (kind == kWindowLine) platform::SystemJournalLine("tavor: " + text);
   if (settings_.MaxLogStrings > 0) {
     view_.AppendLogLine(out.line, settings_.MaxLogStrings);
     if (!out.failure.empty()) view_.AppendLogLine(FormatLogLine(out.failure, kWindowLine, platform::Now()),

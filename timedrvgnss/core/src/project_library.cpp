@@ -7,8 +7,10 @@
 #include "otherutils/monotonic_ticks.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
+#include "platform/system_journal.h"
 #include "timedrvgnss/build_date.h"
 #include "timedrvgnss/date_text.h"
+#include "timedrvgnss/journal_echo.h"
 #include "timedrvgnss/nmea_sentence.h"
 #include "timedrvgnss/user_files.h"
 
@@ -114,6 +116,8 @@ void TProjectLibrary::ReadSettings() {
     bCorrectionsJournal = ini.ReadBool(s, "bCorrectionsJournal", true);
     bAddTransmissionTime = ini.ReadBool(s, "bAddTransmissionTime", false);
     ReceiverDelayMs = ini.ReadInteger(s, "ReceiverDelayMs", 0);
+    ClockSink = ini.ReadInteger(s, "ClockSink", kClockSinkSetClock);
+    ChronySocket = ini.ReadString(s, "ChronySocket", kDefaultChronySocket);
     journal_ = TCorrectionsJournal(bCorrectionsJournal ? UserFilesFolder(path) : std::filesystem::path());
     ReadEventSettings(ini);
     if (bAutoStart) {
@@ -167,13 +171,16 @@ void TProjectLibrary::Start() {
 void TProjectLibrary::StopReception() {
   waitingForReceiver_ = false;
   timeServiceChecked_ = false;
+  handOver_.reset();
   Port.Close();
 }
 
 void TProjectLibrary::WarnOfOtherTimeService() {
   if (!timeServices_) return;
   const std::string other = platform::OtherTimeService(*timeServices_);
-  if (!other.empty()) Note("другая служба времени", platform::OtherTimeServiceWarning(other), true);
+  // chronyd is the sink's own daemon, not a rival, when the module hands it the time.
+  if (!other.empty() && !(ClockSink == kClockSinkChrony && other == "chronyd"))
+    Note("другая служба времени", platform::OtherTimeServiceWarning(other), true);
 }
 
 void TProjectLibrary::OnRxChar(int32_t count) {
@@ -203,6 +210,12 @@ bool TProjectLibrary::RunClockSetting(const std::string& buffer, double dollarTi
   params.HourOffset = HourOffset;
   params.DelayMs = ReceiverDelayMs + (bAddTransmissionTime ? lfTick - dollarTick : 0.0);
   params.EarliestTarget = BuildDate();
+  // ClockSink 1: the usable RMC's time and arrival go to the daemon, which takes every sample;
+  // no clock is set and no period starts.
+  if (ClockSink == kClockSinkChrony) {
+    HandOverToSink(buffer, params.DelayMs, lfTick);
+    return false;
+  }
   TSyncAttempt attempt;
   try {
     attempt = AttemptClockSetting(buffer, params, platform::CurrentClock());
@@ -237,6 +250,7 @@ void TProjectLibrary::Report(const TSyncAttempt& attempt) {
     entry.Cause = OutcomeCause(outcome);
     journal_.Append(platform::Now(), entry);
     SendClockEvent(attempt, entry);
+    platform::SystemJournalLine(SystemJournalText(entry));
     if (outcome != TSyncOutcome::Set && window_)
       window_->AddLogLine("Время не установлено: " + entry.Cause + " (цель " + entry.Target + ")");
     if (outcome == TSyncOutcome::SetDenied && !deniedReported_ && ui_) {
@@ -253,6 +267,7 @@ void TProjectLibrary::Note(const std::string& event, const std::string& cause, b
   entry.Cause = cause;
   journal_.Append(platform::Now(), entry);
   SendNoteEvent(entry);
+  platform::SystemJournalLine(SystemJournalText(entry));
   if (window_) window_->AddLogLine(event + ": " + cause);
   if (toShellLog && ui_) ui_->LogToShell("TimeDrvGnss: " + event + ": " + cause);
 }

@@ -30,6 +30,10 @@ struct TMainFormSetup {
   std::string ProgramFolder;            // modules live here; Tempora.log and Tempora.ini too when it is writable
   std::vector<std::string> Arguments;   // the command line after the program name
   TDLLCache* Cache = nullptr;           // the program's library cache
+  // Given (a service's /etc/tessaro and /var/log/tessaro): Tempora.ini and Tempora.log go
+  // there; empty: chosen from ProgramFolder as for a program run in a session.
+  std::string SettingsFolder;
+  std::string LogFolder;
   // The desktop work area; by default the display's own.
   std::function<std::unique_ptr<platform::WorkArea>(QWidget* bar)> CreateWorkArea;
   // Called once at the end of the close sequence; by default the event-server client's

@@ -21,6 +21,7 @@
 #include "timedrvgnss/corrections_journal.h"
 #include "timedrvgnss/module_ui.h"
 #include "timedrvgnss/sentence_assembler.h"
+#include "timedrvgnss/sink_hand_over.h"
 
 namespace platform {
 class IniFile;
@@ -39,6 +40,8 @@ inline constexpr double kReopenPeriodMs = 3000;
 struct TLibraryEvents {
   // After every clock-setting attempt.
   std::function<void(const TSyncAttempt&)> OnAttempt;
+  // After every usable RMC handed to the clock sink (ClockSink 1).
+  std::function<void(const THandOver&)> OnHandOver;
 };
 
 class TProjectLibrary final : public IProjectLib {
@@ -87,6 +90,10 @@ class TProjectLibrary final : public IProjectLib {
   bool bCorrectionsJournal = true;
   bool bAddTransmissionTime = false;
   int32_t ReceiverDelayMs = 0;
+  // Where the time goes: kClockSinkSetClock (set the clock) or kClockSinkChrony (hand it to
+  // chronyd through ChronySocket, set nothing).
+  int32_t ClockSink = kClockSinkSetClock;
+  std::string ChronySocket = kDefaultChronySocket;
 
   // Clock events to the event server (keys EventCode, EventServer; EventCode 0: none).
   clockevents::TClockEventSettings EventSettings;
@@ -112,6 +119,7 @@ class TProjectLibrary final : public IProjectLib {
   void ReadEventSettings(const platform::IniFile& ini);
   void SendClockEvent(const TSyncAttempt& attempt, const TJournalEntry& entry);
   void SendNoteEvent(const TJournalEntry& entry);
+  void HandOverToSink(const std::string& buffer, double delayMs, double lfTick);  // library_sink.cpp
 
   std::atomic<int32_t> refCount_{0};
   IMainProjectForm* Host = nullptr;
@@ -127,6 +135,8 @@ class TProjectLibrary final : public IProjectLib {
   bool timeServiceChecked_ = false;   // since the last stop: a lost receiver's return does not ask again
   TSyncOutcome lastFailure_ = TSyncOutcome::NotUsable;  // failing refusals journaled once per run
   std::unique_ptr<clockevents::TClockEventSender> clockEvents_;
+  std::unique_ptr<TSinkHandOver> handOver_;  // ClockSink 1, made at the first sample of a run
+  bool sinkDateReported_ = false;            // a receiver date before the build, once per run
 };
 
 }  // namespace timedrvgnss
