@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -27,7 +29,36 @@ bool IsProcessId(const std::string& name) {
   return true;
 }
 
-// The command names (comm) of every process that /proc shows.
+// The arguments of a process (/proc/<pid>/cmdline, NUL-separated).
+std::vector<std::string> CommandLine(const std::filesystem::path& processFolder) {
+  std::ifstream file(processFolder / "cmdline", std::ios::binary);
+  std::vector<std::string> args;
+  std::string arg;
+  while (std::getline(file, arg, '\0')) args.push_back(arg);
+  return args;
+}
+
+// chronyd started with -x (or -Q) only reads the clock: a private daemon of tests or
+// measurements, not an owner of the clock. Short options may be clustered ("-dx"); the letters
+// after an option that takes a value are that value.
+bool ChronydLeavesTheClock(const std::vector<std::string>& args) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.size() < 2 || arg[0] != '-' || arg[1] == '-') continue;
+    for (size_t k = 1; k < arg.size(); ++k) {
+      const char option = arg[k];
+      if (option == 'x' || option == 'Q') return true;
+      if (std::string_view("fuFtLP").find(option) != std::string_view::npos) {
+        if (k + 1 == arg.size()) ++i;  // the value is the next argument
+        break;
+      }
+    }
+  }
+  return false;
+}
+
+// The command names (comm) of every process that /proc shows, but for clock daemons that were
+// told to leave the clock alone.
 std::set<std::string> RunningCommands(const std::string& procRoot) {
   std::set<std::string> names;
   std::error_code error;
@@ -36,7 +67,9 @@ std::set<std::string> RunningCommands(const std::string& procRoot) {
     if (!IsProcessId(pid)) continue;
     std::ifstream comm(it->path() / "comm");
     std::string name;
-    if (comm && std::getline(comm, name)) names.insert(name);
+    if (!comm || !std::getline(comm, name)) continue;
+    if (name == "chronyd" && ChronydLeavesTheClock(CommandLine(it->path()))) continue;
+    names.insert(name);
   }
   return names;
 }

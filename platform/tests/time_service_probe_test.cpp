@@ -22,9 +22,12 @@ class FakeSystem {
     fs::create_directories(root_ + "/run");
   }
 
-  void AddProcess(const std::string& folder, const std::string& comm) {
+  void AddProcess(const std::string& folder, const std::string& comm, const std::vector<std::string>& args = {}) {
     fs::create_directories(root_ + "/proc/" + folder);
     std::ofstream(root_ + "/proc/" + folder + "/comm") << comm << "\n";
+    std::ofstream cmdline(root_ + "/proc/" + folder + "/cmdline", std::ios::binary);
+    cmdline << "/usr/sbin/" << comm << '\0';
+    for (const std::string& arg : args) cmdline << arg << '\0';
   }
   void MarkTimesyncdSynchronised() {
     fs::create_directories(root_ + "/run/systemd/timesync");
@@ -60,6 +63,32 @@ TEST(TimeServiceProbe, NamesTheServiceThatDisciplinesTheClock) {
     for (const std::string& name : c.processes) system.AddProcess(std::to_string(pid++), name);
     if (c.timesyncdSynchronised) system.MarkTimesyncdSynchronised();
     EXPECT_EQ(OtherTimeService(system.Roots()), c.expected);
+  }
+}
+
+TEST(TimeServiceProbe, AChronydThatLeavesTheClockAloneDoesNotCount) {
+  struct Case {
+    std::vector<std::string> args;
+    bool counts;
+  };
+  const Case cases[] = {
+      {{}, true},
+      {{"-F", "1"}, true},
+      {{"-x"}, false},
+      {{"-d", "-x", "-f", "/tmp/c.conf"}, false},
+      {{"-dx"}, false},
+      {{"-Q", "server x iburst"}, false},
+      {{"-f", "/tmp/x.conf"}, true},   // an x in an option's value
+      {{"-f/tmp/x.conf", "-d"}, true},
+      {{"-u", "-x"}, true},            // "-x" is the user name here
+  };
+  for (const Case& c : cases) {
+    FakeSystem system;
+    system.AddProcess("12", "chronyd", c.args);
+    std::string line;
+    for (const std::string& arg : c.args) line += arg + " ";
+    SCOPED_TRACE(line);
+    EXPECT_EQ(OtherTimeService(system.Roots()), c.counts ? "chronyd" : "");
   }
 }
 

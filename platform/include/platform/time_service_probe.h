@@ -15,7 +15,8 @@ struct TimeServiceRoots {
 
 // The name of another service that disciplines the clock ("systemd-timesyncd", "chronyd",
 // "ntpd"), or "" when none is seen. systemd-timesyncd counts once it has synchronised (its flag
-// file exists) while it runs; chronyd and ntpd count while they run. Processes that /proc hides
+// file exists) while it runs; chronyd and ntpd count while they run, except a chronyd started
+// with -x or -Q, which never sets the clock. Processes that /proc hides
 // from this user (hidepid) are not seen.
 std::string OtherTimeService(const TimeServiceRoots& roots = {});
 
