@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,20 @@
 namespace platform {
 
 namespace {
+
+// The C library keeps two real-time signals for itself and refuses to touch them, yet a caller's
+// parent may have left one ignored, and an ignored signal survives exec. The kernel's own call
+// puts it back to the default (the kernel's struct sigaction; no restorer is needed for
+// SIG_DFL).
+void DefaultReservedSignal(int signal) {
+  struct {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    unsigned long mask;
+  } standard{SIG_DFL, 0, nullptr, 0};
+  ::syscall(SYS_rt_sigaction, signal, &standard, nullptr, sizeof standard.mask);
+}
 
 std::string ResolvedPath(const std::string& path) {
   char resolved[PATH_MAX];
@@ -113,7 +128,8 @@ pid_t StartDetached(const std::string& program, const std::vector<std::string>& 
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
     for (int signal = 1; signal < NSIG; ++signal) {
-      if (signal != SIGKILL && signal != SIGSTOP) ::sigaction(signal, &standard, nullptr);
+      if (signal == SIGKILL || signal == SIGSTOP) continue;
+      if (::sigaction(signal, &standard, nullptr) != 0) DefaultReservedSignal(signal);
     }
     sigset_t none;
     sigemptyset(&none);
