@@ -357,6 +357,7 @@ RegDataType RegValue::DataType() const {
   switch (type) {
     case kRegNone: return RegDataType::None;
     case kRegSz: return RegDataType::String;
+    case kRegExpandSz: return RegDataType::ExpandString;
     case kRegBinary: return RegDataType::Binary;
     case kRegDword: return RegDataType::Integer;
     default: return RegDataType::Unknown;

@@ -183,6 +183,7 @@ TEST_F(Registries, HandEditedFileParsesWithCommentsContinuationsAndOtherTypes) {
   EXPECT_EQ(reg.ReadString(""), "default");
   EXPECT_EQ(reg.ReadBinaryData("Blob"), (std::vector<uint8_t>{1, 2, 3, 4}));
   EXPECT_EQ(reg.ReadString("Path"), "%A%");
+  EXPECT_EQ(reg.GetDataType("Path"), RegDataType::ExpandString);
   EXPECT_EQ(reg.GetDataType("Multi"), RegDataType::Unknown);
 
   // A write keeps the types it does not know.
