@@ -134,6 +134,40 @@ TEST_F(TavorController, EveryTickCorrectsWithTheAllWildcardMask) {
   EXPECT_EQ(Syncs(), 3);
 }
 
+TEST_F(TavorController, InvalidMaskIsReportedOnceAndTheScheduleWaitsForAnotherMask) {
+  const std::string badLine = "Маска расписания '**:1x:00' некорректна: 'x' is not a valid integer value.";
+  settings.ScheduleMask = "**:1x:00";
+  controller.Start();
+  controller.StartSchedule();
+  for (int s = 1; s <= 5; ++s) TickAt(10, 20, s);
+  EXPECT_EQ(Syncs(), 0);
+  EXPECT_EQ(view.Count(badLine), 1) << testing::PrintToString(view.pane);
+  EXPECT_EQ(view.schedule, "Маска расписания некорректна");
+  // A clock jump still corrects, and the recomputation after it reports nothing new; neither
+  // does applying the same mask again.
+  TickAt(10, 30, 0);
+  EXPECT_EQ(Syncs(), 1);
+  controller.ApplyParameters();
+  EXPECT_EQ(view.Count(badLine), 1);
+  TickAt(10, 30, 1);
+  EXPECT_EQ(Syncs(), 1);
+  settings.ScheduleMask = "**:**:0y";
+  controller.ApplyParameters();
+  EXPECT_EQ(view.Count("Маска расписания '**:**:0y' некорректна"), 1);
+  // A mask that converts brings the schedule back.
+  settings.ScheduleMask = "**:31:00";
+  controller.ApplyParameters();
+  EXPECT_EQ(view.schedule, "Ожидается 10:31:00");
+  TickAt(10, 30, 59);
+  EXPECT_EQ(Syncs(), 1);
+  TickAt(10, 31, 0);
+  EXPECT_EQ(Syncs(), 2);
+  // The mask saved is the one typed: nothing checks it.
+  TSettings stored;
+  LoadSettings(stored);
+  EXPECT_EQ(stored.ScheduleMask, "**:31:00");
+}
+
 TEST_F(TavorController, ClockJumpOfSixtySecondsEitherWayRunsACorrection) {
   controller.Start();
   controller.StartSchedule();

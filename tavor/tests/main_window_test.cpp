@@ -222,12 +222,12 @@ TEST_F(TavorWindow, LogPaneHighlightsAndOffersClearAndCopyOnlyWithLines) {
 }
 
 TEST_F(TavorWindow, ExceptionsOfHandlersBecomeLogLines) {
+  // Passes the integer check, but its sign cannot be packed into the request.
+  window->Panel()->medtPassword->setText("+12345");
   window->actSaveParameters->trigger();
-  window->Panel()->edtScheduleMask->setText("**:1x:00");
-  const double before = settings.NextSyncTime;
-  window->actSaveParameters->trigger();
-  EXPECT_TRUE(PaneLines().last().startsWith("'x' is not a valid integer value\t")) << PaneLines().join("\n").toStdString();
-  EXPECT_EQ(settings.NextSyncTime, before);
+  window->actSetTimeToTavor->trigger();
+  EXPECT_TRUE(PaneLines().last().startsWith("'+' is not a valid integer value\t")) << PaneLines().join("\n").toStdString();
+  EXPECT_FALSE(link.Port().IsOpen());
 }
 
 class TavorSettingsDialog : public TavorWindow {};

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/time_service_probe.h"
 #include "platform/timezone.h"
+#include "tavor/texts.h"
 
 namespace tavor {
 
@@ -73,12 +74,22 @@ void TTavorController::StartSchedule() {
 }
 
 void TTavorController::RecomputeNextSync() {
-  // A mask that does not convert throws here and leaves the previous moment in place.
-  settings_.NextSyncTime = otherutils::NextScheduleTime(settings_.ScheduleMask, platform::Now());
+  try {
+    settings_.NextSyncTime = otherutils::NextScheduleTime(settings_.ScheduleMask, platform::Now());
+    invalidMask_.reset();
+  } catch (const platform::EConvertError& e) {
+    // The previous moment would have passed at the next tick, and every correction would try the
+    // mask again: one typo, a correction and an error line every second.
+    if (!ScheduleWaitsForMask()) {
+      invalidMask_ = settings_.ScheduleMask;
+      AddLogLine(texts::BadScheduleMask(settings_.ScheduleMask, e.what()), kWindowLine);
+    }
+  }
   RefreshSchedulePane();
 }
 
 void TTavorController::RefreshSchedulePane() {
+  if (settings_.ScheduleActive && ScheduleWaitsForMask()) return view_.ShowSchedule(texts::kScheduleWaitsForMask);
   view_.ShowSchedule(settings_.ScheduleActive ? "Ожидается " + ClockText(settings_.NextSyncTime)
                                               : std::string("Функция работы по расписанию отключена"));
 }
@@ -106,7 +117,7 @@ void TTavorController::Shutdown() {
 void TTavorController::Tick() {
   TakeTickTime();
   if (settings_.ScheduleActive) {
-    if (currentTick_ >= settings_.NextSyncTime)
+    if (currentTick_ >= settings_.NextSyncTime && !ScheduleWaitsForMask())
       RunCommand(DeviceCommand::Sync);
     else if (std::fabs(currentTick_ - previousTick_) >= kClockJumpDays)
       RunCommand(DeviceCommand::Sync);  // the clock jumped, e.g. changed by hand
