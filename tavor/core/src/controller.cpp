@@ -34,12 +34,10 @@ const char* CommandLine(DeviceCommand command) {
 }  // namespace
 
 uint32_t CurrentTimeZoneState() {
+  // The zone's state at the program's own clock (simulated or real), taken from that clock's UTC
+  // moment: its local time repeats in the hour the clocks go back.
   platform::TimeZoneInformation info;
-  int64_t unixMs = 0;
-  // The zone's state at the program's own clock (simulated or real), not at the machine's.
-  if (!platform::LocalTimeToUnixMs(platform::DateTimeToSystemTime(platform::Now()), unixMs))
-    return platform::GetTimeZoneInformation(info);
-  return platform::GetTimeZoneInformationAt(info, unixMs / 1000);
+  return platform::GetTimeZoneInformation(info);
 }
 
 TTavorController::TTavorController(TSettings& settings, TTavor& link, ITavorView& view,
