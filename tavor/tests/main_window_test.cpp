@@ -196,6 +196,42 @@ TEST_F(TavorWindow, ClosingStoresAnUnappliedPasswordAndThePanelState) {
   EXPECT_TRUE(PaneLines().last().startsWith(U("Окончание работы модуля Тавор.\t")));
 }
 
+// The controls clamp (spin boxes) or cut (the six-character password field) what they are
+// given; values the operator did not change are stored back as they were, whatever the panel or
+// the dialog shows.
+TEST_F(TavorWindow, EditorsNeverChangeStoredValuesTheOperatorDidNotType) {
+  window.reset();
+  settings.Password = "1234567";
+  settings.Attempts = 0;
+  settings.MinLimit = 0;
+  settings.MaxLimit = 1;
+  settings.MaxLogStrings = 5000;
+  settings.LogDeep = 0;
+  const tavor::TSettings loaded = settings;
+  window = std::make_unique<TfrmTavor>(settings, link, dialog, [] { return 1u; });
+  TParametersPanel* p = window->Panel();
+  EXPECT_EQ(p->medtPassword->text(), "1234567");  // shown whole
+  window->actSaveParameters->trigger();
+  tavor::TSettings stored;
+  tavor::LoadSettings(stored);
+  EXPECT_EQ(stored, loaded);
+  // OK in the dialog without a change.
+  QTimer::singleShot(0, &dialog, [this] { dialog.btnOk->click(); });
+  EXPECT_TRUE(EditProgramSettings(dialog, settings));
+  tavor::LoadSettings(stored);
+  EXPECT_EQ(stored, loaded);
+  // What the operator changes is stored, and only that.
+  p->spneAttempts->setValue(4);
+  window->close();
+  tavor::LoadSettings(stored);
+  EXPECT_EQ(stored.Attempts, 4);
+  EXPECT_EQ(stored.Password, "1234567");
+  EXPECT_EQ(stored.MinLimit, 0);
+  EXPECT_EQ(stored.MaxLimit, 1);
+  EXPECT_EQ(stored.MaxLogStrings, 5000);
+  EXPECT_EQ(stored.LogDeep, 0);
+}
+
 TEST_F(TavorWindow, LogPaneHighlightsAndOffersClearAndCopyOnlyWithLines) {
   TLogPane* pane = window->LogPane();
   pane->clear();
