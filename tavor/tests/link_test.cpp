@@ -14,23 +14,35 @@ namespace {
 
 using TavorLink = TavorRig;
 
+// The simulated device answers within the 100 ms window unless the machine is too busy to run
+// it in time. A session that saw no answer in its window is run again with a fresh device (a late
+// answer must not reach the next session), at most kSessions times; the first session that got
+// its answer must trace exactly these lines.
 TEST_F(TavorLink, ReadTracesEveryStepOfTheSession) {
+  constexpr int kSessions = 10;
   settings.ShowTrafic = true;
-  sim.SetStatus(0x00);
-  ASSERT_TRUE(link.ReadDeviceTime(settings));
-  const auto answer = std::find(trace.begin(), trace.end(), "От Тавор получен ответ.");
-  ASSERT_NE(answer, trace.end()) << TraceText();
-  ASSERT_GE(trace.end() - answer, 7) << TraceText();
+  settings.Attempts = 1;
+  for (int session = 1; session <= kSessions; ++session) {
+    if (session > 1) {
+      ASSERT_TRUE(sim.Start());
+      tavor_test::MapCom(kTestCom, sim.SlavePath());
+    }
+    trace.clear();
+    sim.SetStatus(0x00);
+    ASSERT_TRUE(link.ReadDeviceTime(settings));
+    if (!Traced("Тавор не отвечает на запрос!")) break;
+  }
+  ASSERT_EQ(trace.size(), 10u) << TraceText();
   EXPECT_EQ(trace[0], "Попытка занятия порта 'COM7'...  успешно.");
   EXPECT_EQ(trace[1], "Попытка установления связи с Тавор №1...");
   EXPECT_EQ(trace[2], "TX: 73_");
-  EXPECT_EQ(answer[1].rfind("RX: 0A_", 0), 0u) << answer[1];
-  EXPECT_EQ(answer[2], "Распаковка ответного пакета устройства...");
-  EXPECT_EQ(answer[3].rfind("Время Тавор: \"", 0), 0u) << answer[3];
-  EXPECT_EQ(answer[4].rfind("Расхождение текущего времени ЭВМ и времени Тавор составляет ", 0), 0u);
-  EXPECT_EQ(answer[5], "Статусная информация:");
-  EXPECT_EQ(answer[6], "Освобождение порта 'COM7'.");
-  EXPECT_EQ(answer + 7, trace.end());
+  EXPECT_EQ(trace[3], "От Тавор получен ответ.");
+  EXPECT_EQ(trace[4].rfind("RX: 0A_", 0), 0u) << trace[4];
+  EXPECT_EQ(trace[5], "Распаковка ответного пакета устройства...");
+  EXPECT_EQ(trace[6].rfind("Время Тавор: \"", 0), 0u) << trace[6];
+  EXPECT_EQ(trace[7].rfind("Расхождение текущего времени ЭВМ и времени Тавор составляет ", 0), 0u) << trace[7];
+  EXPECT_EQ(trace[8], "Статусная информация:");
+  EXPECT_EQ(trace[9], "Освобождение порта 'COM7'.");
   EXPECT_FALSE(link.Port().IsOpen());
 }
 
