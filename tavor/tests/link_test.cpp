@@ -14,24 +14,12 @@ namespace {
 
 using TavorLink = TavorRig;
 
-// The simulated device answers within the 100 ms window unless the machine is too busy to run
-// it in time. A session that saw no answer in its window is run again with a fresh device (a late
-// answer must not reach the next session), at most kSessions times; the first session that got
-// its answer must trace exactly these lines.
+// The session that got its answer in the first window traces exactly these lines.
 TEST_F(TavorLink, ReadTracesEveryStepOfTheSession) {
-  constexpr int kSessions = 10;
   settings.ShowTrafic = true;
   settings.Attempts = 1;
-  for (int session = 1; session <= kSessions; ++session) {
-    if (session > 1) {
-      ASSERT_TRUE(sim.Start());
-      tavor_test::MapCom(kTestCom, sim.SlavePath());
-    }
-    trace.clear();
-    sim.SetStatus(0x00);
-    ASSERT_TRUE(link.ReadDeviceTime(settings));
-    if (!Traced("Тавор не отвечает на запрос!")) break;
-  }
+  sim.SetStatus(0x00);
+  RunAnswered([this] { ASSERT_TRUE(link.ReadDeviceTime(settings)); });
   ASSERT_EQ(trace.size(), 10u) << TraceText();
   EXPECT_EQ(trace[0], "Попытка занятия порта 'COM7'...  успешно.");
   EXPECT_EQ(trace[1], "Попытка установления связи с Тавор №1...");
@@ -48,7 +36,7 @@ TEST_F(TavorLink, ReadTracesEveryStepOfTheSession) {
 
 TEST_F(TavorLink, StatusBitsAreTracedInOrderWithTheirLatinLetters) {
   sim.SetStatus(0xE1);
-  link.ReadDeviceTime(settings);
+  RunAnswered([this] { link.ReadDeviceTime(settings); });
   std::vector<std::string> bits;
   for (const auto& t : trace)
     if (!t.empty() && t[0] == '\t') bits.push_back(t);
