@@ -113,19 +113,18 @@ TEST_F(TavorLink, MalformedRepliesAreReportedNotDecoded) {
                {{0x0A, 0x24, 0x03, 0x05, 0x14, 0x07, 0x09, 0, 0, 0, 0x00}, "От Тавор получена неверная контрольная сумма!"},
                {{0, 0, 0, 0, 0, 0x0A, 0x24, 0x03, 0x05, 0x14, 0x07}, "От Тавор получена некорректная посылка!"}};
   for (auto& c : cases) {
-    trace.clear();
-    sim.QueueScriptedAnswer(c.reply);
-    link.ReadDeviceTime(settings);
+    RunAnswered([&] {
+      sim.QueueScriptedAnswer(c.reply);
+      link.ReadDeviceTime(settings);
+    });
     EXPECT_TRUE(Traced(c.line)) << TraceText();
     EXPECT_FALSE(Traced("Статусная информация:"));
   }
   sim.SetFault(tavorsim::Fault::ShortReply);
-  trace.clear();
-  link.ReadDeviceTime(settings);
+  RunAnswered([this] { link.ReadDeviceTime(settings); });
   EXPECT_TRUE(Traced("От Тавор получена некорректная посылка!")) << TraceText();
   sim.SetFault(tavorsim::Fault::WrongChecksum);
-  trace.clear();
-  link.ReadDeviceTime(settings);
+  RunAnswered([this] { link.ReadDeviceTime(settings); });
   EXPECT_TRUE(Traced("От Тавор получена неверная контрольная сумма!")) << TraceText();
 }
 
@@ -133,7 +132,7 @@ TEST_F(TavorLink, GarbageAndTrailingBytesFromTheDeviceStillDecode) {
   sim.SetGarbage(3);
   sim.SetTrailing(2);
   sim.SetStatus(0x40);
-  link.ReadDeviceTime(settings);
+  RunAnswered([this] { link.ReadDeviceTime(settings); });
   EXPECT_TRUE(Traced("\t\"Уход часов пpи коppекции более 10 секунд\"")) << TraceText();
 }
 
@@ -154,8 +153,7 @@ TEST_F(TavorLink, UnpluggedDeviceFailsTheTakeAndPluggingInAgainWorks) {
   EXPECT_TRUE(Traced("Попытка занятия порта 'COM7'...  не удалось открыть порт!")) << TraceText();
   ASSERT_TRUE(sim.Start());
   tavor_test::MapCom(tavor_test::kTestCom, sim.SlavePath());
-  trace.clear();
-  link.ReadDeviceTime(settings);
+  RunAnswered([this] { link.ReadDeviceTime(settings); });
   EXPECT_TRUE(Traced("Статусная информация:")) << TraceText();
 }
 

@@ -92,12 +92,14 @@ class TavorRig : public ::testing::Test {
   }
   // Runs `session` (with a fresh trace) until the simulated device answered within its window:
   // a busy machine can hold the simulator past the 100 ms, and the late answer then garbles the
-  // next attempt's. Each new run gets a fresh device, so that a late answer cannot reach it; at
-  // most kSessionsUnderLoad runs.
+  // next attempt's. Each new run gets a fresh line and a device that has forgotten the earlier
+  // exchanges (the session queues its scripted answers and sets its clocks itself); at most
+  // kSessionsUnderLoad runs.
   void RunAnswered(const std::function<void()>& session) {
     for (int run = 1; run <= kSessionsUnderLoad; ++run) {
       if (run > 1) {
         ASSERT_TRUE(sim.Start());
+        sim.ForgetExchanges();
         MapCom(kTestCom, sim.SlavePath());
       }
       trace.clear();
