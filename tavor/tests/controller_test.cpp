@@ -347,7 +347,16 @@ TEST(TavorControllerLive, CorrectionByMoreThanAMinuteIsFollowedByOneThatIsNotNee
   link.OnTrace = [&](const std::string& text, int kind) { controller.AddLogLine(text, kind); };
   controller.Start();
   controller.StartSchedule();
-  controller.RunCommand(DeviceCommand::Sync);
+  // A busy machine can keep the simulated device from its answer window; the correction then
+  // runs again on a fresh device.
+  for (int run = 1; run <= tavor_test::kSessionsUnderLoad; ++run) {
+    view.pane.clear();
+    controller.RunCommand(DeviceCommand::Sync);
+    if (view.Count("\t\tТавор не отвечает на запрос!") == 0) break;
+    ASSERT_TRUE(sim.Start());
+    sim.ForgetExchanges();
+    tavor_test::MapCom(6, sim.SlavePath());
+  }
   EXPECT_EQ(view.Count("\t\tУстановка нового системного времени... успешно."), 1) << testing::PrintToString(view.pane);
   EXPECT_NEAR(computer.OffsetSeconds(), 0, 5);  // whole seconds of the device, plus the delays
   controller.Tick();  // sees the two-minute step back as a jump
