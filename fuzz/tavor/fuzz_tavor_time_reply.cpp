@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const tavor::TimeReply reply = tavor::DecodeTimeReply(data, size);
   if (ok != (reply.outcome == tavor::TimeReply::Outcome::Ok)) std::abort();
   if (ok) {
-    if (reply.start + tavor::kMinTimeReplyLength > size) std::abort();
+    if (reply.start + tavor::kStatusOffset >= size) std::abort();  // the status byte lies inside
     if (status != data[reply.start + tavor::kStatusOffset]) std::abort();
     if (tavor::Checksum8(data + reply.start + 1, size - reply.start - 2) != data[size - 1]) std::abort();
     if (device != reply.deviceTime) std::abort();

@@ -77,7 +77,14 @@ bool LocalTimeToUnixMs(const SystemTime& st, int64_t& unixMs) {
   return true;
 }
 
+int64_t Clock::NowUnixMs() {
+  int64_t unixMs = 0;
+  LocalTimeToUnixMs(DateTimeToSystemTime(Now()), unixMs);
+  return unixMs;
+}
+
 DateTime SystemClock::Now() { return LocalFromUnixMs(RealtimeMs()); }
+int64_t SystemClock::NowUnixMs() { return RealtimeMs(); }
 
 bool SystemClock::SetLocalTime(const SystemTime& local) {
   int64_t unixMs;
@@ -92,9 +99,11 @@ uint32_t SystemClock::TickCount() { return MonotonicMs32(); }
 
 SimulatedClock::SimulatedClock(double offsetSeconds) : offsetSeconds_(offsetSeconds) {}
 
-DateTime SimulatedClock::Now() {
+DateTime SimulatedClock::Now() { return LocalFromUnixMs(NowUnixMs()); }
+
+int64_t SimulatedClock::NowUnixMs() {
   std::lock_guard lock(mutex_);
-  return LocalFromUnixMs(RealtimeMs() + static_cast<int64_t>(offsetSeconds_ * 1000.0));
+  return RealtimeMs() + static_cast<int64_t>(offsetSeconds_ * 1000.0);
 }
 
 bool SimulatedClock::SetLocalTime(const SystemTime& local) {
@@ -128,6 +137,7 @@ bool FakeClock::SetLocalTime(const SystemTime& local) {
       !TryEncodeTime(local.wHour, local.wMinute, local.wSecond, local.wMilliseconds, t))
     return false;
   now_ = d + t;
+  unixMs_.reset();
   return true;
 }
 
@@ -136,14 +146,34 @@ uint32_t FakeClock::TickCount() {
   return tick_;
 }
 
+int64_t FakeClock::NowUnixMs() {
+  {
+    std::lock_guard lock(mutex_);
+    if (unixMs_) return *unixMs_;
+  }
+  return Clock::NowUnixMs();
+}
+
 void FakeClock::SetNow(DateTime now) {
   std::lock_guard lock(mutex_);
   now_ = now;
+  unixMs_.reset();
+}
+
+void FakeClock::SetNowUnixMs(int64_t unixMs) {
+  std::lock_guard lock(mutex_);
+  unixMs_ = unixMs;
+  now_ = LocalFromUnixMs(unixMs);
 }
 
 void FakeClock::Advance(double ms) {
   std::lock_guard lock(mutex_);
-  now_ += ms / kMsPerDay;
+  if (unixMs_) {
+    *unixMs_ += static_cast<int64_t>(ms);
+    now_ = LocalFromUnixMs(*unixMs_);
+  } else {
+    now_ += ms / kMsPerDay;
+  }
   tick_ += static_cast<uint32_t>(static_cast<int64_t>(ms));
 }
 
@@ -172,6 +202,7 @@ void UseClock(Clock* clock) { g_installed.store(clock, std::memory_order_release
 Clock* ScopedClock::InstalledClock() { return g_installed.load(std::memory_order_acquire); }
 
 DateTime Now() { return CurrentClock().Now(); }
+int64_t NowUnixMs() { return CurrentClock().NowUnixMs(); }
 uint32_t TickCount() { return CurrentClock().TickCount(); }
 
 }  // namespace platform

@@ -357,6 +357,7 @@ RegDataType RegValue::DataType() const {
   switch (type) {
     case kRegNone: return RegDataType::None;
     case kRegSz: return RegDataType::String;
+    case kRegExpandSz: return RegDataType::ExpandString;
     case kRegBinary: return RegDataType::Binary;
     case kRegDword: return RegDataType::Integer;
     default: return RegDataType::Unknown;
@@ -481,6 +482,14 @@ bool RegKey::operator==(const RegKey& other) const {
 // --- text ----------------------------------------------------------------------------------
 
 RegText ParseRegText(std::string_view text, const std::string& source) {
+  // The registry editor of Windows writes its exports in UTF-16LE behind a byte-order mark.
+  if (text.substr(0, 2) == "\xFF\xFE") {
+    std::u16string units;  // an odd last byte is dropped
+    for (size_t i = 2; i + 1 < text.size(); i += 2)
+      units += static_cast<char16_t>(static_cast<uint8_t>(text[i]) | (static_cast<uint8_t>(text[i + 1]) << 8));
+    const std::string utf8 = detail::Utf16ToUtf8(units);
+    return RegParser(utf8, source).Parse();
+  }
   return RegParser(text, source).Parse();
 }
 

@@ -167,11 +167,9 @@ uint32_t GetTimeZoneInformationAt(TimeZoneInformation& info, int64_t unixSeconds
 }
 
 uint32_t GetTimeZoneInformation(TimeZoneInformation& info) {
-  // "Now" of the clock in force, turned back into UTC seconds through the zone.
-  const DateTime now = CurrentClock().Now();
-  int64_t unixMs = 0;
-  if (!LocalTimeToUnixMs(DateTimeToSystemTime(now), unixMs)) unixMs = 0;
-  return GetTimeZoneInformationAt(info, unixMs / 1000);
+  // The clock's own UTC moment: its local time would be ambiguous in the hour the clocks go back.
+  const int64_t unixMs = CurrentClock().NowUnixMs();
+  return GetTimeZoneInformationAt(info, unixMs >= 0 ? unixMs / 1000 : (unixMs - 999) / 1000);
 }
 
 }  // namespace platform

@@ -46,6 +46,23 @@ TEST(Clock, FakeClockRecordsSetsAndMovesNow) {
   EXPECT_FALSE(CurrentClock().SetLocalTime(st));
 }
 
+// Driven by UTC, the fake clock goes through the hour the clocks go back: local time repeats,
+// the UTC moment and the zone's state do not.
+TEST(Clock, FakeClockDrivenByUtcPassesTheRepeatedHour) {
+  ScopedTimeZone zone("Europe/Berlin");
+  FakeClock fake;
+  ScopedClock use(fake);
+  const int64_t change = UnixTimeOf(2025, 10, 26, 1) * 1000;  // 03:00 summer time becomes 02:00
+  fake.SetNowUnixMs(change - 30 * 60 * 1000);
+  EXPECT_EQ(DateTimeToIsoText(Now()), "2025-10-26 02:30:00.000");
+  TimeZoneInformation info;
+  EXPECT_EQ(GetTimeZoneInformation(info), TIME_ZONE_ID_DAYLIGHT);
+  fake.Advance(60 * 60 * 1000);
+  EXPECT_EQ(DateTimeToIsoText(Now()), "2025-10-26 02:30:00.000");
+  EXPECT_EQ(NowUnixMs(), change + 30 * 60 * 1000);
+  EXPECT_EQ(GetTimeZoneInformation(info), TIME_ZONE_ID_STANDARD);
+}
+
 TEST(Clock, SimulatedClockMovesOnlyItsOffset) {
   SimulatedClock sim(0);
   const DateTime target = EncodeDateTime(2030, 1, 1, 12, 0, 0, 0);

@@ -183,6 +183,7 @@ TEST_F(Registries, HandEditedFileParsesWithCommentsContinuationsAndOtherTypes) {
   EXPECT_EQ(reg.ReadString(""), "default");
   EXPECT_EQ(reg.ReadBinaryData("Blob"), (std::vector<uint8_t>{1, 2, 3, 4}));
   EXPECT_EQ(reg.ReadString("Path"), "%A%");
+  EXPECT_EQ(reg.GetDataType("Path"), RegDataType::ExpandString);
   EXPECT_EQ(reg.GetDataType("Multi"), RegDataType::Unknown);
 
   // A write keeps the types it does not know.
@@ -247,6 +248,34 @@ TEST(RegTextParse, BadInputsReportTheirLine) {
     } catch (const ERegistryParseError& e) {
       EXPECT_EQ(e.Line(), c.line) << c.text << " -> " << e.what();
     }
+  }
+}
+
+// The registry editor of Windows exports in UTF-16LE with a byte-order mark.
+TEST(RegistryText, Utf16ExportOfTheWindowsRegistryEditorParses) {
+  auto utf16 = [](std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t u : text) {
+      bytes += static_cast<char>(u & 0xFF);
+      bytes += static_cast<char>(u >> 8);
+    }
+    return bytes;
+  };
+  const RegText parsed = ParseRegText(utf16(u"Windows Registry Editor Version 5.00\r\n\r\n"
+                                            u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Korvex\\Tavor]\r\n"
+                                            u"\"LogFolder\"=\"C:\\\\Журнал\"\r\n"
+                                            u"\"ComNumber\"=dword:00000003\r\n"),
+                                      "export.reg");
+  ASSERT_EQ(parsed.sections.size(), 1u);
+  EXPECT_EQ(parsed.sections[0].path, "SOFTWARE\\Korvex\\Tavor");
+  ASSERT_EQ(parsed.sections[0].entries.size(), 2u);
+  EXPECT_EQ(parsed.sections[0].entries[0].value.text, "C:\\Журнал");
+  EXPECT_EQ(parsed.sections[0].entries[1].value.dword, 3u);
+  try {
+    ParseRegText(utf16(u"Windows Registry Editor Version 5.00\r\n[HKLM\\A]\r\n\"A\"=dword:12g\r\n"), "export.reg");
+    ADD_FAILURE() << "parsed";
+  } catch (const ERegistryParseError& e) {
+    EXPECT_EQ(e.Line(), 3);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 namespace tavor_app {
@@ -109,7 +110,10 @@ void TParametersPanel::CollapseAll() {
 }
 
 void TParametersPanel::LoadFrom(const tavor::TSettings& s) {
-  medtPassword->setText(QString::fromStdString(s.Password));
+  const QString password = QString::fromStdString(s.Password);
+  // Six characters are typed; a longer stored password is shown whole, never cut.
+  medtPassword->setMaxLength(std::max<int>(kPasswordLength, static_cast<int>(password.size())));
+  medtPassword->setText(password);
   cmbComPort->setCurrentIndex(s.ComNumber >= 1 && s.ComNumber <= kComPortCount ? s.ComNumber - 1 : -1);
   spneAttempts->setValue(s.Attempts);
   edtScheduleMask->setText(QString::fromStdString(s.ScheduleMask));
@@ -118,19 +122,30 @@ void TParametersPanel::LoadFrom(const tavor::TSettings& s) {
   spneMaxLimit->setValue(s.MaxLimit);
   chbxLimitsControl->setChecked(s.LimitControl);
   chbxStatusControl->setChecked(s.StatusControl);
+  shown_.password.Shown(medtPassword->text());
+  shown_.comIndex.Shown(cmbComPort->currentIndex());
+  shown_.attempts.Shown(spneAttempts->value());
+  shown_.scheduleMask.Shown(edtScheduleMask->text());
+  shown_.scheduleActive.Shown(chbxScheduleActive->isChecked());
+  shown_.minLimit.Shown(spneMinLimit->value());
+  shown_.maxLimit.Shown(spneMaxLimit->value());
+  shown_.limitControl.Shown(chbxLimitsControl->isChecked());
+  shown_.statusControl.Shown(chbxStatusControl->isChecked());
 }
 
-void TParametersPanel::StoreTo(tavor::TSettings& s) const {
-  s.Password = medtPassword->text().toStdString();
+void TParametersPanel::StoreTo(tavor::TSettings& s) {
+  const auto text = [](const QString& v) { return v.toStdString(); };
+  shown_.password.StoreIfChanged(medtPassword->text(), s.Password, text);
   // No port chosen in the list keeps the number the record has.
-  if (cmbComPort->currentIndex() >= 0) s.ComNumber = cmbComPort->currentIndex() + 1;
-  s.Attempts = spneAttempts->value();
-  s.ScheduleMask = edtScheduleMask->text().toStdString();
-  s.ScheduleActive = chbxScheduleActive->isChecked();
-  s.MinLimit = spneMinLimit->value();
-  s.MaxLimit = spneMaxLimit->value();
-  s.LimitControl = chbxLimitsControl->isChecked();
-  s.StatusControl = chbxStatusControl->isChecked();
+  if (cmbComPort->currentIndex() >= 0)
+    shown_.comIndex.StoreIfChanged(cmbComPort->currentIndex(), s.ComNumber, [](int index) { return index + 1; });
+  shown_.attempts.StoreIfChanged(spneAttempts->value(), s.Attempts);
+  shown_.scheduleMask.StoreIfChanged(edtScheduleMask->text(), s.ScheduleMask, text);
+  shown_.scheduleActive.StoreIfChanged(chbxScheduleActive->isChecked(), s.ScheduleActive);
+  shown_.minLimit.StoreIfChanged(spneMinLimit->value(), s.MinLimit);
+  shown_.maxLimit.StoreIfChanged(spneMaxLimit->value(), s.MaxLimit);
+  shown_.limitControl.StoreIfChanged(chbxLimitsControl->isChecked(), s.LimitControl);
+  shown_.statusControl.StoreIfChanged(chbxStatusControl->isChecked(), s.StatusControl);
 }
 
 }  // namespace tavor_app

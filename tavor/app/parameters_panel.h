@@ -4,6 +4,7 @@
 // record. The panel only copies values in and out; the window decides when.
 #include <QWidget>
 
+#include "shown_value.h"
 #include "tavor/settings.h"
 
 class QCheckBox;
@@ -22,7 +23,9 @@ class TParametersPanel : public QWidget {
 
   explicit TParametersPanel(QWidget* parent = nullptr);
   void LoadFrom(const tavor::TSettings& settings);  // "Восстановить параметры"
-  void StoreTo(tavor::TSettings& settings) const;   // first step of "Применить параметры"
+  // First step of "Применить параметры": copies the controls the operator changed since they
+  // were filled (a spin box clamps, a short field cuts: untouched values stay as stored).
+  void StoreTo(tavor::TSettings& settings);
   void SetGroupOpen(Group group, bool open);
   bool GroupOpen(Group group) const;
   void CollapseAll();
@@ -39,6 +42,11 @@ class TParametersPanel : public QWidget {
 
  private:
   QWidget* AddGroup(const QString& title);
+  struct Shown {
+    TShownValue<QString> password, scheduleMask;
+    TShownValue<int> comIndex, attempts, minLimit, maxLimit;
+    TShownValue<bool> scheduleActive, limitControl, statusControl;
+  } shown_;
   QToolButton* headers_[3] = {};
   QWidget* bodies_[3] = {};
   int groups_ = 0;

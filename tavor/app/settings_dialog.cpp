@@ -107,15 +107,19 @@ void TfrmTavorSettings::LoadFrom(const tavor::TSettings& s) {
   chbxMsgError->setChecked(s.MsgError);
   chbxUnResult->setChecked(s.MsgUnResult);
   chbxMsgResult->setChecked(s.MsgResult);
+  shownLogStrings_.Shown(spneLogStrings->value());
+  shownLogDeep_.Shown(spneLogDeep->value());
+  shownLogFolder_.Shown(edtLogFolder->text());
 }
 
-void TfrmTavorSettings::StoreTo(tavor::TSettings& s) const {
+void TfrmTavorSettings::StoreTo(tavor::TSettings& s) {
   s.Tray = chbxStartTray->isChecked();
   s.ConnectAtStartup = chbxStartupConnect->isChecked();
   s.ShowTrafic = chbxShowTrafic->isChecked();
-  s.MaxLogStrings = spneLogStrings->value();
-  s.LogDeep = spneLogDeep->value();
-  s.LogFolder = tavor::NormaliseLogFolder(edtLogFolder->text().toStdString());
+  shownLogStrings_.StoreIfChanged(spneLogStrings->value(), s.MaxLogStrings);
+  shownLogDeep_.StoreIfChanged(spneLogDeep->value(), s.LogDeep);
+  shownLogFolder_.StoreIfChanged(edtLogFolder->text(), s.LogFolder,
+                                 [](const QString& folder) { return tavor::NormaliseLogFolder(folder.toStdString()); });
   s.MsgError = chbxMsgError->isChecked();
   s.MsgUnResult = chbxUnResult->isChecked();
   s.MsgResult = chbxMsgResult->isChecked();

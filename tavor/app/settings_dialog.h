@@ -4,6 +4,7 @@
 // saves it; "Отмена" or Escape changes nothing.
 #include <QDialog>
 
+#include "shown_value.h"
 #include "tavor/settings.h"
 
 class QCheckBox;
@@ -17,7 +18,9 @@ class TfrmTavorSettings : public QDialog {
  public:
   explicit TfrmTavorSettings(QWidget* parent = nullptr);
   void LoadFrom(const tavor::TSettings& settings);
-  void StoreTo(tavor::TSettings& settings) const;
+  // Copies the controls back; a spin box or the folder the operator did not change leaves its
+  // value as stored (a spin box clamps what it is given).
+  void StoreTo(tavor::TSettings& settings);
   void BrowseLogFolder();
 
   QCheckBox* chbxStartTray;
@@ -31,6 +34,10 @@ class TfrmTavorSettings : public QDialog {
   QCheckBox* chbxMsgResult;
   QPushButton* btnOk;
   QPushButton* btnCancel;
+
+ private:
+  TShownValue<int> shownLogStrings_, shownLogDeep_;
+  TShownValue<QString> shownLogFolder_;
 };
 
 // Runs the dialog on the record; true (and the record saved) on OK.

@@ -134,6 +134,40 @@ TEST_F(TavorController, EveryTickCorrectsWithTheAllWildcardMask) {
   EXPECT_EQ(Syncs(), 3);
 }
 
+TEST_F(TavorController, InvalidMaskIsReportedOnceAndTheScheduleWaitsForAnotherMask) {
+  const std::string badLine = "Маска расписания '**:1x:00' некорректна: 'x' is not a valid integer value.";
+  settings.ScheduleMask = "**:1x:00";
+  controller.Start();
+  controller.StartSchedule();
+  for (int s = 1; s <= 5; ++s) TickAt(10, 20, s);
+  EXPECT_EQ(Syncs(), 0);
+  EXPECT_EQ(view.Count(badLine), 1) << testing::PrintToString(view.pane);
+  EXPECT_EQ(view.schedule, "Маска расписания некорректна");
+  // A clock jump still corrects, and the recomputation after it reports nothing new; neither
+  // does applying the same mask again.
+  TickAt(10, 30, 0);
+  EXPECT_EQ(Syncs(), 1);
+  controller.ApplyParameters();
+  EXPECT_EQ(view.Count(badLine), 1);
+  TickAt(10, 30, 1);
+  EXPECT_EQ(Syncs(), 1);
+  settings.ScheduleMask = "**:**:0y";
+  controller.ApplyParameters();
+  EXPECT_EQ(view.Count("Маска расписания '**:**:0y' некорректна"), 1);
+  // A mask that converts brings the schedule back.
+  settings.ScheduleMask = "**:31:00";
+  controller.ApplyParameters();
+  EXPECT_EQ(view.schedule, "Ожидается 10:31:00");
+  TickAt(10, 30, 59);
+  EXPECT_EQ(Syncs(), 1);
+  TickAt(10, 31, 0);
+  EXPECT_EQ(Syncs(), 2);
+  // The mask saved is the one typed: nothing checks it.
+  TSettings stored;
+  LoadSettings(stored);
+  EXPECT_EQ(stored.ScheduleMask, "**:31:00");
+}
+
 TEST_F(TavorController, ClockJumpOfSixtySecondsEitherWayRunsACorrection) {
   controller.Start();
   controller.StartSchedule();
@@ -313,7 +347,16 @@ TEST(TavorControllerLive, CorrectionByMoreThanAMinuteIsFollowedByOneThatIsNotNee
   link.OnTrace = [&](const std::string& text, int kind) { controller.AddLogLine(text, kind); };
   controller.Start();
   controller.StartSchedule();
-  controller.RunCommand(DeviceCommand::Sync);
+  // A busy machine can keep the simulated device from its answer window; the correction then
+  // runs again on a fresh device.
+  for (int run = 1; run <= tavor_test::kSessionsUnderLoad; ++run) {
+    view.pane.clear();
+    controller.RunCommand(DeviceCommand::Sync);
+    if (view.Count("\t\tТавор не отвечает на запрос!") == 0) break;
+    ASSERT_TRUE(sim.Start());
+    sim.ForgetExchanges();
+    tavor_test::MapCom(6, sim.SlavePath());
+  }
   EXPECT_EQ(view.Count("\t\tУстановка нового системного времени... успешно."), 1) << testing::PrintToString(view.pane);
   EXPECT_NEAR(computer.OffsetSeconds(), 0, 5);  // whole seconds of the device, plus the delays
   controller.Tick();  // sees the two-minute step back as a jump

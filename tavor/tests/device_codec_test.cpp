@@ -88,6 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
                   TimeReply::Outcome::Malformed, 0, 0},
         ReplyCase{"hour 25", Reply({0x0A}, {0x24, 0x03, 0x05, 0x25, 0x07, 0x09, 0, 0, 0}),
                   TimeReply::Outcome::Malformed, 0, 0},
+        // The start byte at count - 10: the status byte is the last byte and also the checksum
+        // of the eight bytes between them.
+        ReplyCase{"status byte is the checksum", Bytes{0x55, 0x0A, 0x24, 0x03, 0x05, 0x14, 0x07, 0x09, 0x00, 0x00, 0x50},
+                  TimeReply::Outcome::Ok, 1, 0x50},
+        ReplyCase{"status byte is a wrong checksum", Bytes{0x55, 0x0A, 0x24, 0x03, 0x05, 0x14, 0x07, 0x09, 0x00, 0x00, 0x51},
+                  TimeReply::Outcome::BadChecksum, 0, 0},
+        // One byte later the status byte would lie past the end.
+        ReplyCase{"status byte past the end", Bytes{0x55, 0x55, 0x0A, 0x24, 0x03, 0x05, 0x14, 0x07, 0x09, 0x00, 0x50},
+                  TimeReply::Outcome::Malformed, 0, 0},
         // The start byte lies so late that the fields would run past the end: never read there.
         ReplyCase{"start byte too late", Bytes{0x11, 0x22, 0x33, 0x44, 0x55, 0x0A, 0x24, 0x03, 0x05, 0x14, 0x07, 0x09},
                   TimeReply::Outcome::Malformed, 0, 0}),

@@ -14,29 +14,29 @@ namespace {
 
 using TavorLink = TavorRig;
 
+// The session that got its answer in the first window traces exactly these lines.
 TEST_F(TavorLink, ReadTracesEveryStepOfTheSession) {
   settings.ShowTrafic = true;
+  settings.Attempts = 1;
   sim.SetStatus(0x00);
-  ASSERT_TRUE(link.ReadDeviceTime(settings));
-  const auto answer = std::find(trace.begin(), trace.end(), "От Тавор получен ответ.");
-  ASSERT_NE(answer, trace.end()) << TraceText();
-  ASSERT_GE(trace.end() - answer, 7) << TraceText();
+  RunAnswered([this] { ASSERT_TRUE(link.ReadDeviceTime(settings)); });
+  ASSERT_EQ(trace.size(), 10u) << TraceText();
   EXPECT_EQ(trace[0], "Попытка занятия порта 'COM7'...  успешно.");
   EXPECT_EQ(trace[1], "Попытка установления связи с Тавор №1...");
   EXPECT_EQ(trace[2], "TX: 73_");
-  EXPECT_EQ(answer[1].rfind("RX: 0A_", 0), 0u) << answer[1];
-  EXPECT_EQ(answer[2], "Распаковка ответного пакета устройства...");
-  EXPECT_EQ(answer[3].rfind("Время Тавор: \"", 0), 0u) << answer[3];
-  EXPECT_EQ(answer[4].rfind("Расхождение текущего времени ЭВМ и времени Тавор составляет ", 0), 0u);
-  EXPECT_EQ(answer[5], "Статусная информация:");
-  EXPECT_EQ(answer[6], "Освобождение порта 'COM7'.");
-  EXPECT_EQ(answer + 7, trace.end());
+  EXPECT_EQ(trace[3], "От Тавор получен ответ.");
+  EXPECT_EQ(trace[4].rfind("RX: 0A_", 0), 0u) << trace[4];
+  EXPECT_EQ(trace[5], "Распаковка ответного пакета устройства...");
+  EXPECT_EQ(trace[6].rfind("Время Тавор: \"", 0), 0u) << trace[6];
+  EXPECT_EQ(trace[7].rfind("Расхождение текущего времени ЭВМ и времени Тавор составляет ", 0), 0u) << trace[7];
+  EXPECT_EQ(trace[8], "Статусная информация:");
+  EXPECT_EQ(trace[9], "Освобождение порта 'COM7'.");
   EXPECT_FALSE(link.Port().IsOpen());
 }
 
 TEST_F(TavorLink, StatusBitsAreTracedInOrderWithTheirLatinLetters) {
   sim.SetStatus(0xE1);
-  link.ReadDeviceTime(settings);
+  RunAnswered([this] { link.ReadDeviceTime(settings); });
   std::vector<std::string> bits;
   for (const auto& t : trace)
     if (!t.empty() && t[0] == '\t') bits.push_back(t);
@@ -113,19 +113,18 @@ TEST_F(TavorLink, MalformedRepliesAreReportedNotDecoded) {
                {{0x0A, 0x24, 0x03, 0x05, 0x14, 0x07, 0x09, 0, 0, 0, 0x00}, "От Тавор получена неверная контрольная сумма!"},
                {{0, 0, 0, 0, 0, 0x0A, 0x24, 0x03, 0x05, 0x14, 0x07}, "От Тавор получена некорректная посылка!"}};
   for (auto& c : cases) {
-    trace.clear();
-    sim.QueueScriptedAnswer(c.reply);
-    link.ReadDeviceTime(settings);
+    RunAnswered([&] {
+      sim.QueueScriptedAnswer(c.reply);
+      link.ReadDeviceTime(settings);
+    });
     EXPECT_TRUE(Traced(c.line)) << TraceText();
     EXPECT_FALSE(Traced("Статусная информация:"));
   }
   sim.SetFault(tavorsim::Fault::ShortReply);
-  trace.clear();
-  link.ReadDeviceTime(settings);
+  RunAnswered([this] { link.ReadDeviceTime(settings); });
   EXPECT_TRUE(Traced("От Тавор получена некорректная посылка!")) << TraceText();
   sim.SetFault(tavorsim::Fault::WrongChecksum);
-  trace.clear();
-  link.ReadDeviceTime(settings);
+  RunAnswered([this] { link.ReadDeviceTime(settings); });
   EXPECT_TRUE(Traced("От Тавор получена неверная контрольная сумма!")) << TraceText();
 }
 
@@ -133,7 +132,7 @@ TEST_F(TavorLink, GarbageAndTrailingBytesFromTheDeviceStillDecode) {
   sim.SetGarbage(3);
   sim.SetTrailing(2);
   sim.SetStatus(0x40);
-  link.ReadDeviceTime(settings);
+  RunAnswered([this] { link.ReadDeviceTime(settings); });
   EXPECT_TRUE(Traced("\t\"Уход часов пpи коppекции более 10 секунд\"")) << TraceText();
 }
 
@@ -154,8 +153,7 @@ TEST_F(TavorLink, UnpluggedDeviceFailsTheTakeAndPluggingInAgainWorks) {
   EXPECT_TRUE(Traced("Попытка занятия порта 'COM7'...  не удалось открыть порт!")) << TraceText();
   ASSERT_TRUE(sim.Start());
   tavor_test::MapCom(tavor_test::kTestCom, sim.SlavePath());
-  trace.clear();
-  link.ReadDeviceTime(settings);
+  RunAnswered([this] { link.ReadDeviceTime(settings); });
   EXPECT_TRUE(Traced("Статусная информация:")) << TraceText();
 }
 

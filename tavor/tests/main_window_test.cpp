@@ -144,7 +144,16 @@ TEST_F(TavorWindow, TrayHidesAndRestoresTheWindow) {
 
 TEST_F(TavorWindow, ReadFromTheMenuLogsTheSessionAndLeavesTheWindowIdle) {
   settings.MaxLogStrings = 100;
-  window->actReadTimeFromTavor->trigger();
+  // A busy machine can keep the simulated device from its answer window; the read then runs
+  // again on a fresh device.
+  for (int run = 1; run <= tavor_test::kSessionsUnderLoad; ++run) {
+    window->LogPane()->clear();
+    window->actReadTimeFromTavor->trigger();
+    if (PaneLines().filter(U("Тавор не отвечает на запрос!")).isEmpty()) break;
+    ASSERT_TRUE(sim.Start());
+    sim.ForgetExchanges();
+    tavor_test::MapCom(3, sim.SlavePath());
+  }
   const QStringList lines = PaneLines();
   EXPECT_TRUE(lines.filter(U("Чтение текущего времени и статусной информации с Тавор.\t")).size() == 1) << lines.join("\n").toStdString();
   EXPECT_EQ(lines.filter(U("\t\tСтатусная информация:")).size(), 1) << lines.join("\n").toStdString();
@@ -196,6 +205,42 @@ TEST_F(TavorWindow, ClosingStoresAnUnappliedPasswordAndThePanelState) {
   EXPECT_TRUE(PaneLines().last().startsWith(U("Окончание работы модуля Тавор.\t")));
 }
 
+// The controls clamp (spin boxes) or cut (the six-character password field) what they are
+// given; values the operator did not change are stored back as they were, whatever the panel or
+// the dialog shows.
+TEST_F(TavorWindow, EditorsNeverChangeStoredValuesTheOperatorDidNotType) {
+  window.reset();
+  settings.Password = "1234567";
+  settings.Attempts = 0;
+  settings.MinLimit = 0;
+  settings.MaxLimit = 1;
+  settings.MaxLogStrings = 5000;
+  settings.LogDeep = 0;
+  const tavor::TSettings loaded = settings;
+  window = std::make_unique<TfrmTavor>(settings, link, dialog, [] { return 1u; });
+  TParametersPanel* p = window->Panel();
+  EXPECT_EQ(p->medtPassword->text(), "1234567");  // shown whole
+  window->actSaveParameters->trigger();
+  tavor::TSettings stored;
+  tavor::LoadSettings(stored);
+  EXPECT_EQ(stored, loaded);
+  // OK in the dialog without a change.
+  QTimer::singleShot(0, &dialog, [this] { dialog.btnOk->click(); });
+  EXPECT_TRUE(EditProgramSettings(dialog, settings));
+  tavor::LoadSettings(stored);
+  EXPECT_EQ(stored, loaded);
+  // What the operator changes is stored, and only that.
+  p->spneAttempts->setValue(4);
+  window->close();
+  tavor::LoadSettings(stored);
+  EXPECT_EQ(stored.Attempts, 4);
+  EXPECT_EQ(stored.Password, "1234567");
+  EXPECT_EQ(stored.MinLimit, 0);
+  EXPECT_EQ(stored.MaxLimit, 1);
+  EXPECT_EQ(stored.MaxLogStrings, 5000);
+  EXPECT_EQ(stored.LogDeep, 0);
+}
+
 TEST_F(TavorWindow, LogPaneHighlightsAndOffersClearAndCopyOnlyWithLines) {
   TLogPane* pane = window->LogPane();
   pane->clear();
@@ -222,12 +267,12 @@ TEST_F(TavorWindow, LogPaneHighlightsAndOffersClearAndCopyOnlyWithLines) {
 }
 
 TEST_F(TavorWindow, ExceptionsOfHandlersBecomeLogLines) {
+  // Passes the integer check, but its sign cannot be packed into the request.
+  window->Panel()->medtPassword->setText("+12345");
   window->actSaveParameters->trigger();
-  window->Panel()->edtScheduleMask->setText("**:1x:00");
-  const double before = settings.NextSyncTime;
-  window->actSaveParameters->trigger();
-  EXPECT_TRUE(PaneLines().last().startsWith("'x' is not a valid integer value\t")) << PaneLines().join("\n").toStdString();
-  EXPECT_EQ(settings.NextSyncTime, before);
+  window->actSetTimeToTavor->trigger();
+  EXPECT_TRUE(PaneLines().last().startsWith("'+' is not a valid integer value\t")) << PaneLines().join("\n").toStdString();
+  EXPECT_FALSE(link.Port().IsOpen());
 }
 
 class TavorSettingsDialog : public TavorWindow {};

@@ -39,11 +39,12 @@ TEST_F(TavorSession, LimitsAreWholeSecondsRoundedHalfToEven) {
       {1801500, false, "Синхронизация времени ЭВМ невозможна - слишком большое расхождение.", BalloonIcon::Warning},
   };
   for (const auto& c : cases) {
-    trace.clear();
-    tray.balloons.clear();
-    clock.sets.clear();
-    PinDiscrepancy(c.discrepancyMs);
-    link.SyncComputerTime(settings);
+    RunAnswered([&] {
+      tray.balloons.clear();
+      clock.sets.clear();
+      PinDiscrepancy(c.discrepancyMs);
+      link.SyncComputerTime(settings);
+    });
     SCOPED_TRACE(c.discrepancyMs);
     EXPECT_TRUE(Traced("Расхождение текущего времени ЭВМ и времени Тавор составляет " + std::to_string(c.discrepancyMs) +
                        " мс!"))
@@ -66,8 +67,11 @@ TEST_F(TavorSession, LimitsAreWholeSecondsRoundedHalfToEven) {
 
 TEST_F(TavorSession, WithoutLimitControlAnyDiscrepancySetsTheClock) {
   settings.LimitControl = false;
-  PinDiscrepancy(5LL * 86400000);
-  link.SyncComputerTime(settings);
+  RunAnswered([this] {
+    clock.sets.clear();
+    PinDiscrepancy(5LL * 86400000);
+    link.SyncComputerTime(settings);
+  });
   EXPECT_TRUE(Traced("Флаг анализа расхождния снят.")) << TraceText();
   ASSERT_EQ(clock.sets.size(), 1u);
   EXPECT_EQ(clock.sets[0], platform::DateTimeToSystemTime(kDeviceTime));
@@ -80,13 +84,14 @@ TEST_F(TavorSession, StatusRule) {
     bool clockSet;
   } cases[] = {{true, 0x80, false}, {true, 0xE0, false}, {true, 0x60, true}, {false, 0x80, true}};
   for (auto c : cases) {
-    trace.clear();
-    tray.balloons.clear();
-    clock.sets.clear();
     settings.StatusControl = c.statusControl;
     sim.SetStatus(c.status);
-    PinDiscrepancy(60000);
-    link.SyncComputerTime(settings);
+    RunAnswered([&] {
+      tray.balloons.clear();
+      clock.sets.clear();
+      PinDiscrepancy(60000);
+      link.SyncComputerTime(settings);
+    });
     SCOPED_TRACE(testing::Message() << c.statusControl << " " << int(c.status));
     EXPECT_TRUE(Traced(c.statusControl ? "Флаг анализа статусной информации установлен."
                                        : "Флаг анализа статусной информации снят."));
@@ -103,8 +108,11 @@ TEST_F(TavorSession, StatusRule) {
 
 TEST_F(TavorSession, ClockTheSystemRefusesIsReportedAsAFailureWithItsCause) {
   clock.RefuseSetsWith(EPERM);
-  PinDiscrepancy(60000);
-  link.SyncComputerTime(settings);
+  RunAnswered([this] {
+    tray.balloons.clear();
+    PinDiscrepancy(60000);
+    link.SyncComputerTime(settings);
+  });
   EXPECT_FALSE(Traced("Установка нового системного времени... успешно.")) << TraceText();
   EXPECT_TRUE(Traced("Установка нового системного времени... не удалось: нет права на установку системного времени "
                      "(CAP_SYS_TIME)."))
@@ -125,9 +133,11 @@ TEST_F(TavorSession, NoReplyOrBadReplyStopsTheCorrection) {
 }
 
 TEST_F(TavorSession, WriteSendsTheComputerTimeAndTheDeviceTakesIt) {
-  clock.SetNow(kDeviceTime + 20 * platform::kOneMs);
-  sim.SetClockOffsetMs(-3600000);
-  link.WriteDeviceTime(settings);
+  RunAnswered([this] {
+    clock.SetNow(kDeviceTime + 20 * platform::kOneMs);
+    sim.SetClockOffsetMs(-3600000);
+    link.WriteDeviceTime(settings);
+  });
   EXPECT_TRUE(Traced("Текущее время ЭВМ: \"05.03.2024 12:00:00:020\".")) << TraceText();
   EXPECT_TRUE(Traced("Установка времени на Тавор произведена.")) << TraceText();
   const Bytes sent = sim.Received();
@@ -149,11 +159,19 @@ TEST_F(TavorSession, WriteOutcomes) {
       {"481526", {0x7C, 0x7C}, true, "От Тавор получена некорректная посылка!"},
   };
   for (const auto& c : cases) {
-    trace.clear();
-    tray.balloons.clear();
     sim.SetPassword(c.devicePassword);
-    if (c.useScript) sim.QueueScriptedAnswer(c.scripted);
-    link.WriteDeviceTime(settings);
+    const auto session = [&] {
+      tray.balloons.clear();
+      if (c.useScript) sim.QueueScriptedAnswer(c.scripted);
+      link.WriteDeviceTime(settings);
+    };
+    // A device that is never to answer is not run again.
+    if (c.useScript) {
+      RunAnswered(session);
+    } else {
+      trace.clear();
+      session();
+    }
     EXPECT_TRUE(Traced(c.line)) << TraceText();
     EXPECT_FALSE(Traced("Установка времени на Тавор произведена."));
   }
@@ -191,16 +209,17 @@ TEST_F(TavorSession, PackingErrorAfterTheTakeReleasesThePortSoLaterOperationsWor
     EXPECT_FALSE(link.Port().IsOpen());
     EXPECT_TRUE(Traced("Освобождение порта 'COM7'."));
   }
-  trace.clear();
   settings.Password = "481526";
-  link.ReadDeviceTime(settings);
+  RunAnswered([this] { link.ReadDeviceTime(settings); });
   EXPECT_TRUE(Traced("Статусная информация:")) << TraceText();
 }
 
 TEST_F(TavorSession, WriteWaitsForTheStartOfASecondButNeverMoreThanOne) {
   // A pinned clock never reaches the next second: the wait gives up after one second.
-  clock.SetNow(kDeviceTime + 500 * platform::kOneMs);
-  link.WriteDeviceTime(settings);
+  RunAnswered([this] {
+    clock.SetNow(kDeviceTime + 500 * platform::kOneMs);
+    link.WriteDeviceTime(settings);
+  });
   // It gave up waiting and sent the time it read.
   EXPECT_TRUE(Traced("Текущее время ЭВМ: \"05.03.2024 12:00:00:500\".")) << TraceText();
   EXPECT_EQ(sim.Received().size(), 12u);
@@ -221,7 +240,10 @@ class SteppingClock : public PinnedClock {
 TEST_F(TavorSession, WriteIsSentInTheFirstFiftyMillisecondsOfASecond) {
   SteppingClock clock(EncodeDateTime(2024, 3, 5, 12, 0, 0, 900));
   platform::ScopedClock use(clock);
-  link.WriteDeviceTime(settings);
+  RunAnswered([&] {
+    clock.SetNow(EncodeDateTime(2024, 3, 5, 12, 0, 0, 900));
+    link.WriteDeviceTime(settings);
+  });
   EXPECT_TRUE(Traced("Текущее время ЭВМ: \"05.03.2024 12:00:01:020\".")) << TraceText();
   const Bytes sent = sim.Received();
   ASSERT_EQ(sent.size(), 12u);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "platform/registry.h"
 #include "tavor/settings.h"
 #include "tavor_test_support.h"
@@ -102,6 +105,44 @@ TEST(TavorSettings, LogFolderGetsItsTrailingSeparatorAndWindowsBackslashesBecome
     SaveSettings(s);
     EXPECT_EQ(OpenKey().ReadString("LogFolder"), c.loaded) << c.stored;
   }
+}
+
+// A hive exported from Windows keeps some strings as expandable strings: they read as the
+// strings they hold, and the other values are not lost to the defaults.
+TEST(TavorSettings, ExpandableStringsFromAWindowsExportReadAsStrings) {
+  test_support::ScopedRegistryFolder dir;
+  // "C:\Logs\Tavor" and "654321" as UTF-16 with their terminators, as hex(2) writes them.
+  auto hex2 = [](const std::string& text) {
+    std::string out = "hex(2):";
+    char byte[8];
+    for (char c : text + '\0') {
+      std::snprintf(byte, sizeof byte, "%02x,00,", static_cast<unsigned char>(c));
+      out += byte;
+    }
+    out.pop_back();
+    return out;
+  };
+  std::ofstream(dir.File("HKLM.reg")) << "Windows Registry Editor Version 5.00\r\n\r\n"
+                                         "[HKEY_LOCAL_MACHINE\\Software\\Korvex\\Tavor]\r\n"
+                                         "\"ComNumber\"=dword:00000004\r\n"
+                                      << "\"LogFolder\"=" << hex2("C:\\Logs\\Tavor") << "\r\n"
+                                      << "\"Password\"=" << hex2("654321") << "\r\n"
+                                      << "\"ScheduleMask\"=\"**:30:00\"\r\n";
+  TSettings s;
+  LoadSettings(s);
+  EXPECT_EQ(s.LogFolder, "C:/Logs/Tavor/");
+  EXPECT_EQ(s.Password, "654321");
+  EXPECT_EQ(s.ComNumber, 4);
+  EXPECT_EQ(s.ScheduleMask, "**:30:00");
+  // Another type that is not a string still gives the defaults.
+  std::ofstream(dir.File("HKLM.reg")) << "Windows Registry Editor Version 5.00\r\n\r\n"
+                                         "[HKEY_LOCAL_MACHINE\\Software\\Korvex\\Tavor]\r\n"
+                                         "\"ComNumber\"=dword:00000004\r\n"
+                                         "\"Password\"=hex(7):36,00,00,00,00,00\r\n";
+  TSettings t;
+  LoadSettings(t);
+  EXPECT_EQ(t.ComNumber, 1);
+  EXPECT_EQ(t.Password, "481526");
 }
 
 }  // namespace

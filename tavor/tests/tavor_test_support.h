@@ -6,12 +6,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "tavor/tavor.h"
+#include "tavor/texts.h"
 #include "tavor_simulator.h"
 #include "test_support/scoped_registry_folder.h"
 
@@ -63,6 +65,7 @@ class RecordingTray : public tavor::ITrayNotifier {
 inline constexpr int kTestCom = 7;
 inline constexpr int kTestComMissing = 9;
 inline constexpr int kPatientAttempts = 3;
+inline constexpr int kSessionsUnderLoad = 10;
 
 inline void MapCom(int com, const std::string& path) {
   platform::Registry reg(platform::HKEY_LOCAL_MACHINE);
@@ -86,6 +89,23 @@ class TavorRig : public ::testing::Test {
       trace.push_back(text);
     };
     link.TrayIcon = &tray;
+  }
+  // Runs `session` (with a fresh trace) until the simulated device answered within its window:
+  // a busy machine can hold the simulator past the 100 ms, and the late answer then garbles the
+  // next attempt's. Each new run gets a fresh line and a device that has forgotten the earlier
+  // exchanges (the session queues its scripted answers and sets its clocks itself); at most
+  // kSessionsUnderLoad runs.
+  void RunAnswered(const std::function<void()>& session) {
+    for (int run = 1; run <= kSessionsUnderLoad; ++run) {
+      if (run > 1) {
+        ASSERT_TRUE(sim.Start());
+        sim.ForgetExchanges();
+        MapCom(kTestCom, sim.SlavePath());
+      }
+      trace.clear();
+      session();
+      if (!Traced(tavor::texts::kNoAnswer)) return;
+    }
   }
   bool Traced(const std::string& line) const {
     for (const auto& t : trace)

@@ -147,6 +147,13 @@ void TavorSimulator::QueueScriptedAnswer(std::vector<uint8_t> bytes) {
   scripted_.push_back(std::move(bytes));
 }
 
+void TavorSimulator::ForgetExchanges() {
+  std::lock_guard lock(mutex_);
+  scripted_.clear();
+  received_.clear();
+  requests_ = 0;
+}
+
 std::vector<uint8_t> TavorSimulator::Received() const {
   std::lock_guard lock(mutex_);
   return received_;

@@ -54,6 +54,9 @@ class TavorSimulator {
   void SetFault(Fault fault);    // Unplugged closes the pty; Start() plugs in a new one
   // The next answers are these bytes instead of the computed ones, one per request answered.
   void QueueScriptedAnswer(std::vector<uint8_t> bytes);
+  // Forgets the bytes received, the requests counted and the scripted answers not yet given
+  // (for a test that runs a session again); the settings and faults stay.
+  void ForgetExchanges();
 
   // The computer clock the device's clock runs from; default the process's current clock. A
   // test that lets the program set its clock gives the device a clock of its own.

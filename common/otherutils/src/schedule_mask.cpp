@@ -100,15 +100,17 @@ platform::DateTime NextScheduleTime(std::string_view mask, platform::DateTime ba
   double date = static_cast<double>(platform::SplitDateTime(base).days);
   if (carry) date += 1;
   // The digit-by-digit step can land on a moment the mask does not allow at all ("*5:00:00" at
-  // 16:00 gives 01:00). Such a moment goes on to the next one the mask allows; a mask that
-  // allows none keeps the step's result.
+  // 16:00 gives 01:00). A step that lands on an allowed moment keeps its result; otherwise the
+  // result is the earliest allowed moment at or after the base (every moment the step passed
+  // over is earlier than its own result, so none of them may be skipped). A mask that allows
+  // none keeps the step's result.
   const auto hours = AllowedValues(field(0), 23), minutes = AllowedValues(field(3), 59),
              seconds = AllowedValues(field(6), 59);
   if (!(hours[h] && minutes[m] && seconds[s])) {
-    const int stepSecond = h * 3600 + m * 60 + s;
-    int next = FirstAllowedSecond(hours, minutes, seconds, stepSecond + 1);
-    if (next < 0 && (next = FirstAllowedSecond(hours, minutes, seconds, 0)) >= 0) date += 1;
-    if (next >= 0) return date + platform::EncodeTime(next / 3600, next / 60 % 60, next % 60, ms);
+    double baseDate = static_cast<double>(platform::SplitDateTime(base).days);
+    int next = FirstAllowedSecond(hours, minutes, seconds, hour * 3600 + minute * 60 + second);
+    if (next < 0 && (next = FirstAllowedSecond(hours, minutes, seconds, 0)) >= 0) baseDate += 1;
+    if (next >= 0) return baseDate + platform::EncodeTime(next / 3600, next / 60 % 60, next % 60, ms);
   }
   return date + platform::EncodeTime(h, m, s, ms);
 }

@@ -105,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ScheduleCase{"*9:00:00", 20, 0, 0, 1, 9, 0, 0},
                       ScheduleCase{"*5:00:00", 4, 0, 0, 0, 5, 0, 0},
                       ScheduleCase{"*5:00:00", 15, 0, 0, 0, 15, 0, 0},
-                      ScheduleCase{"*9:30:00", 19, 45, 0, 1, 9, 30, 0}));
+                      ScheduleCase{"*9:30:00", 19, 45, 0, 1, 9, 30, 0},
+                      // The step gives 06:00 of the next day; the hours 00 before it are allowed.
+                      ScheduleCase{"*0:00:00", 21, 0, 0, 1, 0, 0, 0},
+                      ScheduleCase{"*0:**:**", 21, 13, 27, 1, 0, 0, 0}));
 
 TEST(ScheduleMask, MaskThatNeverMatchesKeepsItsConversionError) {
   // Hours "7*" wrap to 46..55, never a valid hour: the step's answer is no time of day at all.

@@ -4,6 +4,7 @@
 // tests and demos can swap in a fake or a simulated clock.
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/datetime.h"
@@ -16,6 +17,10 @@ class Clock {
   virtual DateTime Now() = 0;                                // local date and time
   virtual bool SetLocalTime(const SystemTime& local) = 0;    // true when the clock was set
   virtual uint32_t TickCount() = 0;                          // ms since start-up, wraps at 2^32
+  // The moment of Now() as UTC milliseconds since 1970. Local time repeats in the hour the
+  // clocks go back, so what depends on the zone's state asks this, not Now(). A clock that only
+  // knows local time answers through LocalTimeToUnixMs (one of two repeated moments).
+  virtual int64_t NowUnixMs();
 };
 
 // The real clock: clock_gettime/clock_settime(CLOCK_REALTIME), local time by the tz database.
@@ -25,6 +30,7 @@ class SystemClock : public Clock {
   DateTime Now() override;
   bool SetLocalTime(const SystemTime& local) override;
   uint32_t TickCount() override;
+  int64_t NowUnixMs() override;
 };
 
 // The real clock shifted by an offset kept in this process: setting it only moves the offset.
@@ -35,6 +41,7 @@ class SimulatedClock : public Clock {
   DateTime Now() override;
   bool SetLocalTime(const SystemTime& local) override;
   uint32_t TickCount() override;
+  int64_t NowUnixMs() override;
   double OffsetSeconds() const;
 
  private:
@@ -43,7 +50,9 @@ class SimulatedClock : public Clock {
 };
 
 // Test double: now and tick count are whatever the test says; every set is recorded and
-// moves now to the time set (unless the test asks the set to fail).
+// moves now to the time set (unless the test asks the set to fail). A test that drives it by
+// UTC (SetNowUnixMs) gets local time from the zone, also through a repeated hour, and Advance
+// then moves the UTC moment.
 class FakeClock : public Clock {
  public:
   explicit FakeClock(DateTime now = 0, uint32_t tick = 0);
@@ -51,7 +60,10 @@ class FakeClock : public Clock {
   bool SetLocalTime(const SystemTime& local) override;
   uint32_t TickCount() override;
 
+  int64_t NowUnixMs() override;
+
   void SetNow(DateTime now);
+  void SetNowUnixMs(int64_t unixMs);
   void Advance(double ms);             // moves now and the tick count together
   void SetTick(uint32_t tick);
   void SetFailSets(bool fail);
@@ -60,6 +72,7 @@ class FakeClock : public Clock {
  private:
   mutable std::mutex mutex_;
   DateTime now_;
+  std::optional<int64_t> unixMs_;  // while the test drives the clock by UTC
   uint32_t tick_;
   bool failSets_ = false;
   std::vector<SystemTime> sets_;
@@ -78,6 +91,7 @@ bool LocalTimeToUnixMs(const SystemTime& local, int64_t& unixMs);
 
 // Shorthands for CurrentClock().
 DateTime Now();
+int64_t NowUnixMs();
 uint32_t TickCount();
 
 // RAII installation for tests.

@@ -60,6 +60,7 @@ enum class RegDataType : uint32_t {
   Unknown = 0xFFFFFFFFu,
   None = kRegNone,
   String = kRegSz,
+  ExpandString = kRegExpandSz,  // read as text by ReadString, never expanded
   Binary = kRegBinary,
   Integer = kRegDword,
 };

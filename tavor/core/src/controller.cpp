@@ -8,6 +8,7 @@
 #include "platform/system_journal.h"
 #include "platform/time_service_probe.h"
 #include "platform/timezone.h"
+#include "tavor/texts.h"
 
 namespace tavor {
 
@@ -34,12 +35,10 @@ const char* CommandLine(DeviceCommand command) {
 }  // namespace
 
 uint32_t CurrentTimeZoneState() {
+  // The zone's state at the program's own clock (simulated or real), taken from that clock's UTC
+  // moment: its local time repeats in the hour the clocks go back.
   platform::TimeZoneInformation info;
-  int64_t unixMs = 0;
-  // The zone's state at the program's own clock (simulated or real), not at the machine's.
-  if (!platform::LocalTimeToUnixMs(platform::DateTimeToSystemTime(platform::Now()), unixMs))
-    return platform::GetTimeZoneInformation(info);
-  return platform::GetTimeZoneInformationAt(info, unixMs / 1000);
+  return platform::GetTimeZoneInformation(info);
 }
 
 TTavorController::TTavorController(TSettings& settings, TTavor& link, ITavorView& view,
@@ -74,12 +73,22 @@ void TTavorController::StartSchedule() {
 }
 
 void TTavorController::RecomputeNextSync() {
-  // A mask that does not convert throws here and leaves the previous moment in place.
-  settings_.NextSyncTime = otherutils::NextScheduleTime(settings_.ScheduleMask, platform::Now());
+  try {
+    settings_.NextSyncTime = otherutils::NextScheduleTime(settings_.ScheduleMask, platform::Now());
+    invalidMask_.reset();
+  } catch (const platform::EConvertError& e) {
+    // The previous moment would have passed at the next tick, and every correction would try the
+    // mask again: one typo, a correction and an error line every second.
+    if (!ScheduleWaitsForMask()) {
+      invalidMask_ = settings_.ScheduleMask;
+      AddLogLine(texts::BadScheduleMask(settings_.ScheduleMask, e.what()), kWindowLine);
+    }
+  }
   RefreshSchedulePane();
 }
 
 void TTavorController::RefreshSchedulePane() {
+  if (settings_.ScheduleActive && ScheduleWaitsForMask()) return view_.ShowSchedule(texts::kScheduleWaitsForMask);
   view_.ShowSchedule(settings_.ScheduleActive ? "Ожидается " + ClockText(settings_.NextSyncTime)
                                               : std::string("Функция работы по расписанию отключена"));
 }
@@ -109,7 +118,7 @@ void TTavorController::Shutdown() {
 void TTavorController::Tick() {
   TakeTickTime();
   if (settings_.ScheduleActive) {
-    if (currentTick_ >= settings_.NextSyncTime)
+    if (currentTick_ >= settings_.NextSyncTime && !ScheduleWaitsForMask())
       RunCommand(DeviceCommand::Sync);
     else if (std::fabs(currentTick_ - previousTick_) >= kClockJumpDays)
       RunCommand(DeviceCommand::Sync);  // the clock jumped, e.g. changed by hand

@@ -54,8 +54,10 @@ TimeReply DecodeTimeReply(const uint8_t* reply, size_t count) {
       break;
     }
   const size_t p = r.start;
-  // The fields, the status byte and the checksum behind it must all lie inside the reply.
-  if (p + kMinTimeReplyLength > count) {
+  // The time fields and the status byte must lie inside the reply, and the checksum range
+  // (p+1 up to the byte before the last) must not be empty. The last byte may be the status
+  // byte itself: it is then also the checksum.
+  if (p + kStatusOffset >= count) {
     r.outcome = TimeReply::Outcome::Malformed;
     return r;
   }

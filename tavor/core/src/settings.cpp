@@ -43,8 +43,10 @@ struct Reader {
   }
   void Text(const char* name, std::string& field) {
     if (!reg.ValueExists(name)) return;
-    // A string read of an integer value would quietly give ""; the type must match.
-    if (reg.GetDataType(name) != platform::RegDataType::String)
+    // A string read of an integer value would quietly give ""; the type must match. An
+    // expandable string (common in hives exported from Windows) is read as it stands.
+    const platform::RegDataType type = reg.GetDataType(name);
+    if (type != platform::RegDataType::String && type != platform::RegDataType::ExpandString)
       throw platform::ERegistryException(std::string("Invalid data type for '") + name + "'");
     field = reg.ReadString(name);
   }

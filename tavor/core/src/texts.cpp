@@ -25,5 +25,8 @@ std::string ClockSetFailedNotice(const std::string& cause) {
 }
 std::string BadPassword(const std::string& password) { return "Пароль '" + password + "' некорректен."; }
 std::string ComputerTime(const std::string& time) { return "Текущее время ЭВМ: \"" + time + "\"."; }
+std::string BadScheduleMask(const std::string& mask, const std::string& cause) {
+  return "Маска расписания '" + mask + "' некорректна: " + cause + ". Расписание ждёт новой маски.";
+}
 
 }  // namespace tavor::texts

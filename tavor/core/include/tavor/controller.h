@@ -57,7 +57,10 @@ class TTavorController {
   void RunCommand(DeviceCommand command);
   // The parameters panel has been copied into the record: schedule, save, status pane.
   void ApplyParameters();
+  // A mask that does not convert is logged once; the schedule then waits for another mask
+  // (ScheduleWaitsForMask) instead of correcting at every tick.
   void RecomputeNextSync();
+  bool ScheduleWaitsForMask() const { return invalidMask_ && *invalidMask_ == settings_.ScheduleMask; }
   void RefreshSchedulePane();
   void Shutdown();
 
@@ -85,6 +88,7 @@ class TTavorController {
   std::optional<platform::TimeServiceRoots> timeServices_;
   bool scheduleActive_ = false;  // as last seen by StartSchedule or ApplyParameters
   bool shutDown_ = false;        // the closing window's last save warns of nothing
+  std::optional<std::string> invalidMask_;  // the mask that last failed to convert
 };
 
 }  // namespace tavor

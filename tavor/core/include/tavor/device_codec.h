@@ -54,8 +54,9 @@ struct TimeReply {
   platform::DateTime deviceTime = 0;
   uint8_t status = 0;
 };
-// Never reads outside `reply`: a start byte so late that the fields or the checksum do not
-// fit is Malformed, as are fields that do not form a date and time.
+// Never reads outside `reply`: a start byte so late that the time fields or the status byte
+// do not fit is Malformed, as are fields that do not form a date and time. A status byte that
+// is the last byte received is read, and is also the checksum.
 TimeReply DecodeTimeReply(const uint8_t* reply, size_t count);
 
 // "TX: 73_" style trace of a buffer; "" for an empty buffer.

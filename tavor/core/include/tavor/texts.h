@@ -55,5 +55,8 @@ std::string ComputerTime(const std::string& time);
 inline constexpr const char* kWrongPasswordMaybe = "Возможно, задан неверный пароль.";
 inline constexpr const char* kDeviceTimeSet = "Установка времени на Тавор произведена.";
 inline constexpr const char* kChecksumMismatch = "Не совпадает контрольная сумма.";
+// A schedule mask that does not convert: the log line (once per mask) and the schedule pane.
+std::string BadScheduleMask(const std::string& mask, const std::string& cause);
+inline constexpr const char* kScheduleWaitsForMask = "Маска расписания некорректна";
 
 }  // namespace tavor::texts
