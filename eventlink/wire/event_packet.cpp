@@ -109,12 +109,10 @@ bool ReadEvent(Reader& in, TEvRecord& event) {
       !in.Integer(event.Key4) || !in.Integer(event.Key5) || !in.Date(event.Time1) ||
       !in.Date(event.Time2) || !in.Date(event.Time3) || !in.String(text))
     return false;
-  if (platform::IsAscii(text)) {
-    event.Text.assign(text);
-  } else {
-    event.Text = WireToUtf8(text);
-  }
-  if (event.Text.size() > kEventTextMax) event.Text = CutToWireLength(event.Text, kEventTextMax);
+  const bool roundTrips = TryWireToUtf8Into(text, event.Text);
+  // A text whose wire form is these bytes is short enough when they are.
+  if (event.Text.size() > kEventTextMax && (text.size() > kEventTextMax || !roundTrips))
+    event.Text = CutToWireLength(event.Text, kEventTextMax);
   return true;
 }
 
@@ -153,22 +151,23 @@ TDynArrayStream& DecodeScratch() {
 }  // namespace
 
 void AppendEventPacket(const TEvRecord& event, TDynArrayStream& out) {
-  std::string_view text = event.Text;
-  std::string converted;
-  if (text.size() > kEventTextMax || !platform::IsAscii(text)) {
-    converted = Utf8ToWire(CutToWireLength(event.Text, kEventTextMax));
-    text = converted;
-  }
-  if (text.size() > 0xFFFF) throw EDinamicByteArray(kMsgStringTooLong);
-
   uint8_t local[kFixedBody + kEventTextMax + kCheckBytes];
   std::vector<uint8_t> large;
-  const size_t bodyLength = kFixedBody + text.size();
   uint8_t* body = local;
-  if (bodyLength + kCheckBytes > sizeof local) {
-    large.resize(bodyLength + kCheckBytes);
-    body = large.data();
+  // The text goes straight to its place behind the fixed fields; only a text with characters
+  // outside the code page's table takes the general conversion.
+  size_t textLength = 0;
+  if (!TryUtf8ToWireCut(event.Text, kEventTextMax, body + kFixedBody, textLength)) {
+    const std::string converted = Utf8ToWire(CutToWireLength(event.Text, kEventTextMax));
+    if (converted.size() > 0xFFFF) throw EDinamicByteArray(kMsgStringTooLong);
+    textLength = converted.size();
+    if (kFixedBody + textLength + kCheckBytes > sizeof local) {
+      large.resize(kFixedBody + textLength + kCheckBytes);
+      body = large.data();
+    }
+    if (textLength > 0) std::memcpy(body + kFixedBody, converted.data(), textLength);
   }
+  const size_t bodyLength = kFixedBody + textLength;
   uint8_t* p = PutArrayHeader(body, 1);
   p = PutInteger(p, pkEvents);
   p = PutArrayHeader(p, 0);
@@ -185,10 +184,9 @@ void AppendEventPacket(const TEvRecord& event, TDynArrayStream& out) {
   p = event.Time2 == event.Time1 ? RepeatDate(p) : PutDate(p, event.Time2);
   p = event.Time3 == event.Time2 ? RepeatDate(p) : PutDate(p, event.Time3);
   *p++ = vtString;
-  *p++ = uint8_t(text.size());
-  *p++ = uint8_t(text.size() >> 8);
-  if (!text.empty()) std::memcpy(p, text.data(), text.size());
-  p += text.size();
+  *p++ = uint8_t(textLength);
+  *p++ = uint8_t(textLength >> 8);
+  p += textLength;  // already in place
   const uint16_t check = EventBodyCheck(body, bodyLength);
   *p++ = uint8_t(check);
   *p++ = uint8_t(check >> 8);

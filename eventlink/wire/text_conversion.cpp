@@ -1,7 +1,9 @@
 #include "eventlink/wire/text_conversion.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -17,14 +19,37 @@ struct Cp1251Tables {
   static constexpr char32_t kLimit = 0x2200;
   std::array<std::string, 256> toUtf8;
   std::vector<uint8_t> fromCodePoint = std::vector<uint8_t>(kLimit, 0);
+  // toUtf8 packed for the copy loop: up to four bytes, low byte first, and their count.
+  std::array<uint32_t, 256> packedUtf8{};
+  std::array<uint8_t, 256> packedLength{};
+  // Whether the byte comes back unchanged from its UTF-8 form through fromCodePoint.
+  std::array<bool, 256> roundTrips{};
+  size_t longestUtf8 = 1;
+  // The code page byte of every two-byte sequence: [lead - 0xC2][second byte], 0 for a
+  // sequence that is malformed or names a character outside the code page.
+  static constexpr unsigned kTwoByteLeads = 0xE0 - 0xC2;
+  std::vector<uint8_t> fromTwoBytes = std::vector<uint8_t>(kTwoByteLeads * 256, 0);
 
-  Cp1251Tables() {
+  [[gnu::noinline]] Cp1251Tables() {
     for (int b = 0; b < 256; ++b) {
       const char byte = static_cast<char>(b);
       toUtf8[b] = platform::Cp1251ToUtf8(std::string_view(&byte, 1));
       const char32_t cp = DecodeOne(toUtf8[b]);
       if (b >= 0x80 && cp < kLimit && platform::Utf8ToCp1251(toUtf8[b]) == std::string(1, byte))
         fromCodePoint[cp] = static_cast<uint8_t>(b);
+      longestUtf8 = std::max(longestUtf8, toUtf8[b].size());
+      if (toUtf8[b].size() <= 4) {
+        std::memcpy(&packedUtf8[b], toUtf8[b].data(), toUtf8[b].size());
+        packedLength[b] = static_cast<uint8_t>(toUtf8[b].size());
+      }
+    }
+    for (unsigned lead = 0; lead < kTwoByteLeads; ++lead)
+      for (unsigned second = 0x80; second < 0xC0; ++second)
+        fromTwoBytes[lead * 256 + second] = fromCodePoint[((lead + 0xC2) & 0x1F) << 6 | (second & 0x3F)];
+    for (int b = 0; b < 256; ++b) {
+      const char32_t cp = DecodeOne(toUtf8[b]);
+      roundTrips[b] = b < 0x80 || (cp < kLimit && fromCodePoint[cp] == b && toUtf8[b].size() >= 2 &&
+                                   toUtf8[b].size() <= 3);
     }
   }
 
@@ -39,7 +64,7 @@ struct Cp1251Tables {
   }
 };
 
-const Cp1251Tables& Tables() {
+inline const Cp1251Tables& Tables() {
   static const Cp1251Tables tables;
   return tables;
 }
@@ -90,6 +115,83 @@ std::string WireToUtf8(std::string_view bytes) {
   out.reserve(bytes.size() * 2);
   for (char c : bytes) out += t.toUtf8[static_cast<unsigned char>(c)];
   return out;
+}
+
+bool TryUtf8ToWireCut(std::string_view utf8, size_t maxBytes, uint8_t* out, size_t& written) {
+  const auto* in = reinterpret_cast<const uint8_t*>(utf8.data());
+  const size_t size = utf8.size();
+  size_t i = 0, n = 0;
+  // ASCII eight bytes at a time, as long as it lasts and there is room.
+  while (i + 8 <= size && n + 8 <= maxBytes) {
+    uint64_t word;
+    std::memcpy(&word, in + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    std::memcpy(out + n, &word, 8);
+    i += 8;
+    n += 8;
+  }
+  if (i == size) {
+    written = n;
+    return true;
+  }
+  const Cp1251Tables& t = Tables();
+  const uint8_t* fromCodePoint = t.fromCodePoint.data();
+  const uint8_t* fromTwoBytes = t.fromTwoBytes.data();
+  while (i < size) {
+    const uint8_t b0 = in[i];
+    uint8_t wire;
+    const unsigned lead = b0 - 0xC2u;
+    if (b0 < 0x80) {
+      wire = b0;
+      ++i;
+    } else if (lead < Cp1251Tables::kTwoByteLeads && i + 1 < size) {
+      // Two bytes (Cyrillic among them): one look-up checks the form and the code page.
+      wire = fromTwoBytes[lead * 256 + in[i + 1]];
+      if (wire == 0) return false;
+      i += 2;
+    } else if ((b0 & 0xF0) == 0xE0) {
+      if (i + 2 >= size || (in[i + 1] & 0xC0) != 0x80 || (in[i + 2] & 0xC0) != 0x80) return false;
+      const char32_t cp = (char32_t(b0 & 0x0F) << 12) | (char32_t(in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F);
+      if (cp < 0x80 || cp >= Cp1251Tables::kLimit) return false;
+      wire = fromCodePoint[cp];
+      if (wire == 0) return false;
+      i += 3;
+    } else {
+      return false;
+    }
+    // Past the limit the rest is still read: one character the table lacks sends the whole
+    // text to the general conversion.
+    if (n < maxBytes) out[n++] = wire;
+  }
+  written = n;
+  return true;
+}
+
+bool TryWireToUtf8Into(std::string_view bytes, std::string& out) {
+  const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
+  const size_t size = bytes.size();
+  if (platform::IsAscii(bytes)) {
+    out.assign(bytes);
+    return true;
+  }
+  const Cp1251Tables& t = Tables();
+  if (t.longestUtf8 > 4) {
+    out = WireToUtf8(bytes);
+    return false;
+  }
+  // Four bytes are stored for every character and the count advanced by its length.
+  out.resize(size * 4 + 4);
+  auto* o = reinterpret_cast<uint8_t*>(out.data());
+  size_t n = 0;
+  bool roundTrips = true;
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t b = in[i];
+    std::memcpy(o + n, &t.packedUtf8[b], 4);
+    n += t.packedLength[b];
+    roundTrips &= t.roundTrips[b];
+  }
+  out.resize(n);
+  return roundTrips;
 }
 
 std::string CutToWireLength(std::string_view utf8, size_t maxBytes) {

@@ -42,9 +42,10 @@ void SevenBitEncode(const uint8_t* bytes, size_t count, uint8_t* out) {
     std::memcpy(&word, bytes + start, 8);
     word &= kSevenBytes;
     const uint64_t highBits = (word >> 7) & kLowBitsOfSeven;
-    const uint64_t encoded = word | kHighBitsOfSeven;
-    std::memcpy(out, &encoded, kGroupBytes);
-    out[7] = static_cast<uint8_t>(0x80 | (((highBits * kGatherHighBits) >> 56) & 0x7F));
+    // The flag byte lands in the top byte: the group's eight output bytes in one store.
+    const uint64_t flag = 0x80 | (((highBits * kGatherHighBits) >> 56) & 0x7F);
+    const uint64_t encoded = word | kHighBitsOfSeven | (flag << 56);
+    std::memcpy(out, &encoded, 8);
   }
   while (start < count) {
     const size_t n = std::min(kGroupBytes, count - start);
