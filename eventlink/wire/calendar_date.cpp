@@ -1,6 +1,7 @@
 #include "wire/calendar_date.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace eventlink {
 
@@ -16,6 +17,13 @@ constexpr int32_t kMsPerHour = 3600000, kMsPerMinute = 60000, kMsPerSecond = 100
 struct DayCache {
   int64_t days = INT64_MIN;
   int year = 0, month = 0, day = 0;
+};
+
+struct LastDate {
+  uint64_t head = 0;
+  uint8_t tail = 0;
+  bool valid = false;
+  platform::DateTime value = 0;
 };
 
 struct DateCache {
@@ -50,6 +58,8 @@ inline platform::DayAndMs Split(platform::DateTime value) {
 inline bool RoughlyInRange(platform::DateTime value) { return value >= kFirstDay - 1 && value <= kEndDay + 1; }
 
 }  // namespace
+
+static bool DecodeCalendarFields(const uint8_t* bytes, platform::DateTime& value);
 
 bool HasCalendarForm(platform::DateTime value) {
   if (!RoughlyInRange(value)) return false;
@@ -86,6 +96,20 @@ void EncodeCalendarDate(platform::DateTime value, uint8_t* bytes) {
 }
 
 bool DecodeCalendarDate(const uint8_t* bytes, platform::DateTime& value) {
+  // The dates of one event are often the same bytes (Time3 is Time2): the last one is kept.
+  thread_local LastDate last;
+  uint64_t head;
+  std::memcpy(&head, bytes, 8);
+  if (last.valid && head == last.head && bytes[8] == last.tail) {
+    value = last.value;
+    return true;
+  }
+  if (!DecodeCalendarFields(bytes, value)) return false;
+  last = LastDate{head, bytes[8], true, value};
+  return true;
+}
+
+static bool DecodeCalendarFields(const uint8_t* bytes, platform::DateTime& value) {
   const int year = bytes[2] | (bytes[3] << 8);
   const int month = bytes[1], day = bytes[0];
   const int ms = (bytes[7] | (bytes[8] << 8)) & 0x7FFF;

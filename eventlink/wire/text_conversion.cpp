@@ -117,60 +117,108 @@ std::string WireToUtf8(std::string_view bytes) {
   return out;
 }
 
-bool TryUtf8ToWireCut(std::string_view utf8, size_t maxBytes, uint8_t* out, size_t& written) {
-  const auto* in = reinterpret_cast<const uint8_t*>(utf8.data());
-  const size_t size = utf8.size();
-  size_t i = 0, n = 0;
-  // ASCII eight bytes at a time, as long as it lasts and there is room.
-  while (i + 8 <= size && n + 8 <= maxBytes) {
-    uint64_t word;
-    std::memcpy(&word, in + i, 8);
-    if ((word & 0x8080808080808080ull) != 0) break;
-    std::memcpy(out + n, &word, 8);
-    i += 8;
-    n += 8;
-  }
-  if (i == size) {
-    written = n;
-    return true;
-  }
+namespace {
+
+// The loop of TryUtf8ToWireCut; without kMayCut the text cannot outgrow the limit (a code page
+// byte never takes fewer UTF-8 bytes), so no byte needs counting against it.
+template <bool kMayCut>
+bool ConvertToWire(const uint8_t* in, size_t size, size_t maxBytes, uint8_t* out, size_t& written) {
   const Cp1251Tables& t = Tables();
   const uint8_t* fromCodePoint = t.fromCodePoint.data();
   const uint8_t* fromTwoBytes = t.fromTwoBytes.data();
+  size_t i = 0, n = 0;
   while (i < size) {
     const uint8_t b0 = in[i];
-    uint8_t wire;
     const unsigned lead = b0 - 0xC2u;
     if (b0 < 0x80) {
-      wire = b0;
+      if (i + 8 <= size && (!kMayCut || n + 8 <= maxBytes)) {
+        uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        if ((word & 0x8080808080808080ull) == 0) {
+          std::memcpy(out + n, &word, 8);
+          i += 8;
+          n += 8;
+          continue;
+        }
+      }
+      if (!kMayCut || n < maxBytes) out[n++] = b0;
       ++i;
     } else if (lead < Cp1251Tables::kTwoByteLeads && i + 1 < size) {
-      // Two bytes (Cyrillic among them): one look-up checks the form and the code page.
-      wire = fromTwoBytes[lead * 256 + in[i + 1]];
+      // A run of two-byte characters (Cyrillic), four or two at a time. A lead of 0xC0 or 0xC1
+      // gives a code point below 0x80, which the table holds as 0 like a character outside the
+      // code page; the one-character path below refuses those the same way.
+      if (i + 8 <= size && (!kMayCut || n + 4 <= maxBytes)) {
+        uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        if ((word & 0xC0E0C0E0C0E0C0E0ull) == 0x80C080C080C080C0ull) {
+          const uint8_t c0 = fromCodePoint[((word & 0x1F) << 6) | ((word >> 8) & 0x3F)];
+          const uint8_t c1 = fromCodePoint[((word >> 10) & 0x7C0) | ((word >> 24) & 0x3F)];
+          const uint8_t c2 = fromCodePoint[((word >> 26) & 0x7C0) | ((word >> 40) & 0x3F)];
+          const uint8_t c3 = fromCodePoint[((word >> 42) & 0x7C0) | ((word >> 56) & 0x3F)];
+          if ((c0 == 0) | (c1 == 0) | (c2 == 0) | (c3 == 0)) return false;
+          out[n] = c0;
+          out[n + 1] = c1;
+          out[n + 2] = c2;
+          out[n + 3] = c3;
+          n += 4;
+          i += 8;
+          continue;
+        }
+      }
+      if (i + 4 <= size && (!kMayCut || n + 2 <= maxBytes)) {
+        uint32_t pair;
+        std::memcpy(&pair, in + i, 4);
+        if ((pair & 0xC0E0C0E0u) == 0x80C080C0u) {
+          const uint8_t c0 = fromCodePoint[((pair & 0x1F) << 6) | ((pair >> 8) & 0x3F)];
+          const uint8_t c1 = fromCodePoint[((pair >> 10) & 0x7C0) | ((pair >> 24) & 0x3F)];
+          if ((c0 == 0) | (c1 == 0)) return false;
+          out[n] = c0;
+          out[n + 1] = c1;
+          n += 2;
+          i += 4;
+          continue;
+        }
+      }
+      const uint8_t wire = fromTwoBytes[lead * 256 + in[i + 1]];
       if (wire == 0) return false;
+      if (!kMayCut || n < maxBytes) out[n++] = wire;
       i += 2;
     } else if ((b0 & 0xF0) == 0xE0) {
       if (i + 2 >= size || (in[i + 1] & 0xC0) != 0x80 || (in[i + 2] & 0xC0) != 0x80) return false;
       const char32_t cp = (char32_t(b0 & 0x0F) << 12) | (char32_t(in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F);
-      if (cp < 0x80 || cp >= Cp1251Tables::kLimit) return false;
-      wire = fromCodePoint[cp];
-      if (wire == 0) return false;
+      if (cp < 0x80 || cp >= Cp1251Tables::kLimit || fromCodePoint[cp] == 0) return false;
+      if (!kMayCut || n < maxBytes) out[n++] = fromCodePoint[cp];
       i += 3;
     } else {
       return false;
     }
-    // Past the limit the rest is still read: one character the table lacks sends the whole
-    // text to the general conversion.
-    if (n < maxBytes) out[n++] = wire;
   }
   written = n;
   return true;
 }
 
+}  // namespace
+
+// Past the limit the rest is still read: one character the table lacks sends the whole text
+// to the general conversion, whose result may differ before the cut as well.
+bool TryUtf8ToWireCut(std::string_view utf8, size_t maxBytes, uint8_t* out, size_t& written) {
+  const auto* in = reinterpret_cast<const uint8_t*>(utf8.data());
+  if (utf8.size() <= maxBytes) return ConvertToWire<false>(in, utf8.size(), maxBytes, out, written);
+  return ConvertToWire<true>(in, utf8.size(), maxBytes, out, written);
+}
+
 bool TryWireToUtf8Into(std::string_view bytes, std::string& out) {
   const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t size = bytes.size();
-  if (platform::IsAscii(bytes)) {
+  size_t ascii = 0;
+  while (ascii + 8 <= size) {
+    uint64_t word;
+    std::memcpy(&word, in + ascii, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    ascii += 8;
+  }
+  while (ascii < size && in[ascii] < 0x80) ++ascii;
+  if (ascii == size) {
     out.assign(bytes);
     return true;
   }
