@@ -527,11 +527,12 @@ void TTCPClientSocket::OnReadable() {
     total += n;
   }
   std::vector<TEvRecord> events;  // per call: a callback may pump and come back in here
+  std::vector<TEvFilterEntry> matches;
   while (!shutDown_ && Extractor_.NextPacket()) {
     if (Extractor_.LastKind() != pfValue) continue;
     const TDynArrayStream& payload = Extractor_.PacketBuffer();
     if (DecodeEventsPayload(payload.Data(), payload.Length(), events))
-      DispatchEvents(events);
+      DispatchEvents(events, matches);
     else
       DispatchPacket(DecodeValuePayload(payload));
   }
@@ -541,20 +542,27 @@ void TTCPClientSocket::OnReadable() {
 void TTCPClientSocket::DispatchPacket(const Variant& packet) {
   const ReceivedPacket received = ClassifyReceivedPacket(packet);
   switch (received.type) {
-    case ReceivedPacket::Type::Events: DispatchEvents(received.events); break;
+    case ReceivedPacket::Type::Events: {
+      std::vector<TEvFilterEntry> matches;
+      DispatchEvents(received.events, matches);
+      break;
+    }
     case ReceivedPacket::Type::Data: DispatchData(received.data); break;
     case ReceivedPacket::Type::ServerInfo: DispatchServerInfo(packet, received.valueEvents); break;
     default: break;
   }
 }
 
-void TTCPClientSocket::DispatchEvents(const std::vector<TEvRecord>& events) {
+void TTCPClientSocket::DispatchEvents(const std::vector<TEvRecord>& events, std::vector<TEvFilterEntry>& matches) {
   for (const auto& event : events) {
     const EvKeys keys{event.Key1, event.Key2, event.Key3, event.Key4, event.Key5};
-    const auto matches = EvFilters_.CollectEvMatches(keys);
+    EvFilters_.CollectEvMatches(keys, matches);
+    // Only a removal during the dispatch can leave a collected entry unsubscribed.
+    const uint64_t revision = EvFilters_.Revision();
     for (const auto& match : matches) {
       if (shutDown_) return;
-      if (!match.Callback || !EvFilters_.IsSubscribed(match.Serial)) continue;
+      if (!match.Callback) continue;
+      if (EvFilters_.Revision() != revision && !EvFilters_.IsSubscribed(match.Serial)) continue;
       reinterpret_cast<TEvCallback>(match.Callback)(
           reinterpret_cast<void*>(match.UserData), event.EvCode, event.Key1, event.Key2, event.Key3,
           event.Key4, event.Key5, event.Text.c_str(), event.Time1, event.Time2);
@@ -568,9 +576,11 @@ void TTCPClientSocket::DispatchData(const TDataRecord& data) {
     callback(userData, data.DataCode, data.Key1, data.Key2, data.Key3, data.Key4, data.Time1, data.Time2,
              data.Value1, data.Value2, data.Tag);
   };
+  const uint64_t revision = DataFilters_.Revision();
   for (const auto& match : matches) {
     if (shutDown_) return;
-    if (!match.Callback || !DataFilters_.IsSubscribed(match.Serial)) continue;
+    if (!match.Callback) continue;
+    if (DataFilters_.Revision() != revision && !DataFilters_.IsSubscribed(match.Serial)) continue;
     call(reinterpret_cast<TDataCallback>(match.Callback), reinterpret_cast<void*>(match.UserData));
   }
   if (!shutDown_ && OnDataMonitor_) call(OnDataMonitor_, OnDataMonitorData_);

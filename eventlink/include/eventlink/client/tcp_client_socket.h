@@ -156,7 +156,9 @@ class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
   size_t PendingBytes() const { return SendBuffer_.Length() - sendHead_ - frontSent_; }
 
   void DispatchPacket(const Variant& packet);
-  void DispatchEvents(const std::vector<TEvRecord>& events);
+  // `matches` is scratch space the caller keeps across events (a callback may pump the queue
+  // and come back in here, so it is the caller's, not the connection's).
+  void DispatchEvents(const std::vector<TEvRecord>& events, std::vector<TEvFilterEntry>& matches);
   void DispatchData(const TDataRecord& data);
   void DispatchServerInfo(const Variant& packet, bool valueEvents);
 
