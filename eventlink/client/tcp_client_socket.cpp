@@ -12,6 +12,7 @@
 #include "eventlink/wire/value_packet.h"
 #include "otherutils/daylight_period.h"
 #include "wire/calendar_date.h"
+#include "eventlink/client/daylight_span.h"
 
 namespace eventlink {
 
@@ -20,13 +21,11 @@ constexpr size_t kReceiveChunk = 65536;
 constexpr size_t kReceivePerWakeup = 4 * 1024 * 1024;  // the queue calls again while data waits
 constexpr size_t kCompactThreshold = 65536;
 
-// Bit 18 from the first time stamp: set in daylight time, cleared in standard time, kept as
-// given in a transition hour.
+// Bit 18 from the first time stamp's daylight period: set in daylight time, cleared in
+// standard time, kept as given in a transition hour.
 template <typename Code>
-Code WithDaylightBit(Code code, platform::DateTime time1) {
-  // A time without a calendar form has no daylight period either.
-  if (!HasCalendarForm(time1)) return code;
-  switch (otherutils::DaylightPeriod(time1)) {
+Code WithDaylightBit(Code code, int32_t period) {
+  switch (period) {
     case otherutils::kStandardTime: return code & ~static_cast<Code>(kDaylightFlag);
     case otherutils::kDaylightTime: return code | static_cast<Code>(kDaylightFlag);
     default: return code;
@@ -299,6 +298,12 @@ void TTCPClientSocket::OnWritable() {
 
 // --- sending ---
 
+int32_t TTCPClientSocket::DaylightPeriodOf(platform::DateTime time1) {
+  // A time without a calendar form has no daylight period either: the code stays as given.
+  if (!HasCalendarForm(time1)) return otherutils::kTransitionHour;
+  return daylightSpan_.Period(otherutils::ProcessDaylightRules(), time1);
+}
+
 int32_t TTCPClientSocket::SendEvent(TEvRecord event) {
   std::lock_guard lock(Lock_);
   // Neither framing can carry such a time, and the server could not route it.
@@ -310,7 +315,7 @@ int32_t TTCPClientSocket::SendEvent(TEvRecord event) {
     }
     event.Key3 = OBJChangeCode_;
   }
-  event.EvCode = WithDaylightBit(event.EvCode, event.Time1);
+  event.EvCode = WithDaylightBit(event.EvCode, DaylightPeriodOf(event.Time1));
   event.Time3 = event.Time2;
   // Gathered bytes would otherwise count against the limit before the kernel had its chance.
   if (gatherFlushPosted_ && IsConnected() && !UnderBufferLimit()) Flush();
@@ -333,7 +338,7 @@ void TTCPClientSocket::SendData(TDataRecord data) {
   std::lock_guard lock(Lock_);
   // The calendar form of the value packet cannot carry such a time: the record is dropped.
   if (!HasCalendarForm(data.Time1) || !HasCalendarForm(data.Time2)) return;
-  data.DataCode = WithDaylightBit<int64_t>(data.DataCode, data.Time1);
+  data.DataCode = WithDaylightBit<int64_t>(data.DataCode, DaylightPeriodOf(data.Time1));
   data.Tag = kDataTag;
   QueueValue(MakeDataPacket(data));
 }

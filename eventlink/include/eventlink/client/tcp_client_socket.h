@@ -17,6 +17,7 @@
 #include "EventLink.h"
 #include "eventlink/client/async_socket.h"
 #include "eventlink/client/connection_config.h"
+#include "eventlink/client/daylight_span.h"
 #include "eventlink/filters/data_filter_storage.h"
 #include "eventlink/filters/ev_filters.h"
 #include "eventlink/wire/dyn_array_stream.h"
@@ -155,6 +156,10 @@ class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
   // PendingLength without taking the lock (the caller holds it).
   size_t PendingBytes() const { return SendBuffer_.Length() - sendHead_ - frontSent_; }
 
+  // The daylight period of a time stamp (kTransitionHour, which keeps the flag as given, for a
+  // time without a calendar form).
+  int32_t DaylightPeriodOf(platform::DateTime time1);
+
   void DispatchPacket(const Variant& packet);
   // `matches` is scratch space the caller keeps across events (a callback may pump the queue
   // and come back in here, so it is the caller's, not the connection's).
@@ -194,6 +199,7 @@ class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
   size_t frontSent_ = 0;
   std::deque<uint32_t> packetSizes_;
 
+  TDaylightSpan daylightSpan_;
   TFilterStorage EvFilters_;
   TDataFilterStorage DataFilters_;
   TEvPacketExtractor Extractor_;
