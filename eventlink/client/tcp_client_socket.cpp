@@ -299,8 +299,6 @@ void TTCPClientSocket::OnWritable() {
 // --- sending ---
 
 int32_t TTCPClientSocket::DaylightPeriodOf(platform::DateTime time1) {
-  // A time without a calendar form has no daylight period either: the code stays as given.
-  if (!HasCalendarForm(time1)) return otherutils::kTransitionHour;
   return daylightSpan_.Period(otherutils::ProcessDaylightRules(), time1);
 }
 

@@ -156,8 +156,7 @@ class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
   // PendingLength without taking the lock (the caller holds it).
   size_t PendingBytes() const { return SendBuffer_.Length() - sendHead_ - frontSent_; }
 
-  // The daylight period of a time stamp (kTransitionHour, which keeps the flag as given, for a
-  // time without a calendar form).
+  // The daylight period of a time stamp that has a calendar form (the senders refuse others).
   int32_t DaylightPeriodOf(platform::DateTime time1);
 
   void DispatchPacket(const Variant& packet);
