@@ -78,10 +78,13 @@ struct Reader {
     p += 4;
     return true;
   }
+  // Tag, element type, one dimension and a lower bound of 0: nine fixed bytes, then the upper bound.
   bool ArrayHeader(int32_t& highBound) {
-    int32_t low = 0;
-    return Byte(vtArray) && Byte(uint8_t(kVariantElements)) && Byte(uint8_t(kVariantElements >> 8)) &&
-           Byte(1) && Byte(0) && Int32(low) && low == 0 && Int32(highBound);
+    static constexpr uint8_t kFixed[9] = {vtArray, uint8_t(kVariantElements), uint8_t(kVariantElements >> 8), 1, 0,
+                                          0, 0, 0, 0};
+    if (end - p < static_cast<ptrdiff_t>(kArrayHeader) || std::memcmp(p, kFixed, sizeof kFixed) != 0) return false;
+    p += sizeof kFixed;
+    return Int32(highBound);
   }
   bool Integer(int32_t& value) { return Byte(vtInteger) && Int32(value); }
   bool Date(platform::DateTime& value) {

@@ -97,6 +97,17 @@ void SevenBitDecode(const uint8_t* bytes, size_t count, uint8_t* out, SevenBitDe
   size_t start = 0;
   // Each group is read whole before its bytes are written, and written no further on than it
   // was read, so `out` may be `bytes`.
+  // While a whole group follows, its first output byte may be written early: each group
+  // goes out as one eight-byte store (the eighth byte is rewritten by the next group, and it
+  // lies at or before the flag byte just read, so decoding in place still holds).
+  if (fromFlag) {
+    for (; start + 16 <= count; start += 8, out += kGroupBytes) {
+      uint64_t word;
+      std::memcpy(&word, bytes + start, 8);
+      const uint64_t decoded = (word & kDataBitsOfSeven) | kSpreadHighBits[(word >> 56) & 0x7F];
+      std::memcpy(out, &decoded, 8);
+    }
+  }
   for (; start + 8 <= count; start += 8, out += kGroupBytes) {
     uint64_t word;
     std::memcpy(&word, bytes + start, 8);
