@@ -5,6 +5,10 @@
 
 namespace eventlink {
 
+namespace {
+constexpr int32_t kAllWildcards = 0x1F;  // all five keys -1
+}  // namespace
+
 int32_t WildcardBitsOf(const EvKeys& keys) {
   int32_t bits = 0;
   for (size_t k = 0; k < keys.size(); ++k)
@@ -172,6 +176,7 @@ std::vector<TEvFilterEntry> TFilterStorage::CollectEvMatches(const EvKeys& event
 
 void TFilterStorage::RefreshLookup() {
   lookup_.patterns.clear();
+  lookup_.everyEvent.clear();
   lookup_.wildcard.clear();
   lookup_.exact.clear();
   // Wildcard entries are visited newest first; entries with the same key list differ only
@@ -181,7 +186,10 @@ void TFilterStorage::RefreshLookup() {
     const TEvFilterEntry& entry = wildcards[n];
     if (std::find(lookup_.patterns.begin(), lookup_.patterns.end(), entry.WildcardBits) == lookup_.patterns.end())
       lookup_.patterns.push_back(entry.WildcardBits);
-    lookup_.wildcard[entry.Keys].push_back(static_cast<int32_t>(n));
+    if (entry.WildcardBits == kAllWildcards)
+      lookup_.everyEvent.push_back(static_cast<int32_t>(n));
+    else
+      lookup_.wildcard[entry.Keys].push_back(static_cast<int32_t>(n));
   }
   // Exact entries in index order, which puts equal keys newest first.
   for (size_t slot = 0; slot < exact_.IndexCount(); ++slot) {
@@ -199,6 +207,11 @@ void TFilterStorage::CollectEvMatches(const EvKeys& eventKeys, std::vector<TEvFi
   // wildcards, equal the entry's keys: one look-up per pattern in use.
   wildcardHits_.clear();
   for (int32_t pattern : lookup_.patterns) {
+    if (pattern == kAllWildcards) {
+      // Entries that take every event need no look-up.
+      wildcardHits_.insert(wildcardHits_.end(), lookup_.everyEvent.begin(), lookup_.everyEvent.end());
+      continue;
+    }
     EvKeys masked = eventKeys;
     for (size_t k = 0; k < masked.size(); ++k)
       if (pattern & (1 << k)) masked[k] = kAnyKey;
@@ -209,6 +222,7 @@ void TFilterStorage::CollectEvMatches(const EvKeys& eventKeys, std::vector<TEvFi
   }
   if (lookup_.patterns.size() > 1) std::sort(wildcardHits_.begin(), wildcardHits_.end(), std::greater<>());
   for (int32_t n : wildcardHits_) matches.push_back(mask_.Records()[n]);
+  if (lookup_.exact.empty()) return;
   const auto exact = lookup_.exact.find(eventKeys);
   if (exact != lookup_.exact.end())
     for (int32_t n : exact->second) matches.push_back(exact_.Records()[n]);

@@ -105,6 +105,7 @@ class TFilterStorage {
   struct Lookup {
     bool stale = true;
     std::vector<int32_t> patterns;
+    std::vector<int32_t> everyEvent;  // entries with all five keys -1
     std::unordered_map<EvKeys, std::vector<int32_t>, EvKeysHash> wildcard;
     std::unordered_map<EvKeys, std::vector<int32_t>, EvKeysHash> exact;
   };
