@@ -99,7 +99,6 @@ bool TFilterStorage::AddEvFilter(const EvKeys& keys, int32_t group, TCodePointer
   const int32_t bits = WildcardBitsOf(keys);
   TEvFilterList& store = StoreFor(bits);
   if (store.Find(keys, group) >= 0) return false;
-  lookup_.stale = true;
   TEvFilterEntry entry;
   entry.Keys = keys;
   entry.WildcardBits = bits;
@@ -108,6 +107,16 @@ bool TFilterStorage::AddEvFilter(const EvKeys& keys, int32_t group, TCodePointer
   entry.UserData = userData;
   entry.Serial = nextSerial_++;
   store.Add(entry);
+  if (!lookup_.stale) {
+    // The newest entry is visited first among its equals: it goes to the front of its list.
+    const auto n = static_cast<int32_t>(store.Records().size() - 1);
+    if (bits != 0 && std::find(lookup_.patterns.begin(), lookup_.patterns.end(), bits) == lookup_.patterns.end())
+      lookup_.patterns.push_back(bits);
+    std::vector<int32_t>& list = bits == 0               ? lookup_.exact[keys]
+                                 : bits == kAllWildcards ? lookup_.everyEvent
+                                                         : lookup_.wildcard[keys];
+    list.insert(list.begin(), n);
+  }
   return true;
 }
 
