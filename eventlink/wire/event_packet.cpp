@@ -137,13 +137,20 @@ const OneEventPrefix& Prefix() {
   return prefix;
 }
 
+// ValueCheck(body, length) for a body known to start with the one-event prefix.
+uint16_t PrefixedEventBodyCheck(const uint8_t* body, size_t length) {
+  const OneEventPrefix& prefix = Prefix();
+  constexpr size_t kPrefix = sizeof prefix.bytes;
+  return static_cast<uint16_t>(Crc16XmodemUpdate(prefix.crc, body + kPrefix, length - 2 - kPrefix) ^
+                               ((body[length - 2] << 8) | body[length - 1]));
+}
+
 // ValueCheck(body, length), shortened for a body that starts with the one-event prefix.
 uint16_t EventBodyCheck(const uint8_t* body, size_t length) {
   const OneEventPrefix& prefix = Prefix();
   constexpr size_t kPrefix = sizeof prefix.bytes;
   if (length < kPrefix + 2 || std::memcmp(body, prefix.bytes, kPrefix) != 0) return ValueCheck(body, length);
-  return static_cast<uint16_t>(Crc16XmodemUpdate(prefix.crc, body + kPrefix, length - 2 - kPrefix) ^
-                               ((body[length - 2] << 8) | body[length - 1]));
+  return PrefixedEventBodyCheck(body, length);
 }
 
 TDynArrayStream& DecodeScratch() {
@@ -190,7 +197,8 @@ void AppendEventPacket(const TEvRecord& event, TDynArrayStream& out) {
   *p++ = uint8_t(textLength);
   *p++ = uint8_t(textLength >> 8);
   p += textLength;  // already in place
-  const uint16_t check = EventBodyCheck(body, bodyLength);
+  static_assert(kFixedBody >= sizeof(OneEventPrefix::bytes) + 2);
+  const uint16_t check = PrefixedEventBodyCheck(body, bodyLength);  // the prefix was written above
   *p++ = uint8_t(check);
   *p++ = uint8_t(check >> 8);
 
