@@ -316,7 +316,12 @@ int32_t TTCPClientSocket::SendEvent(TEvRecord event) {
   event.EvCode = WithDaylightBit(event.EvCode, DaylightPeriodOf(event.Time1));
   event.Time3 = event.Time2;
   // Gathered bytes would otherwise count against the limit before the kernel had its chance.
-  if (gatherFlushPosted_ && IsConnected() && !UnderBufferLimit()) Flush();
+  // Once the kernel has refused bytes, a slow server would cost a refused send per event: the
+  // kernel is asked again every few events only (the writable report and the resend timer
+  // ask too, when the thread pumps).
+  if (gatherFlushPosted_ && IsConnected() && !UnderBufferLimit() &&
+      (!WaitingForSocket() || ++eventsWhileBlocked_ % kRetryBlockedEvery == 0))
+    Flush();
   int32_t result = kEventBufferFull;
   if (UnderBufferLimit()) {
     if (ValueEvents_) {

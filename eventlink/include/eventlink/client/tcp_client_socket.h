@@ -45,6 +45,9 @@ inline constexpr int32_t kIkmReservedKeyOffset = 1000;
 inline constexpr int32_t kIkmReservedKeyLast = 2000;
 inline constexpr size_t kGatherBytes = 65536;
 inline constexpr int kGatherClockEvery = 16;
+// While the kernel refuses bytes and the send buffer is full, every this many events offer
+// the buffer to the kernel again.
+inline constexpr uint32_t kRetryBlockedEvery = 16;
 
 class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
  public:
@@ -182,6 +185,7 @@ class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
   platform::MessageQueue::TimerId RefreshTimer_ = 0;
   bool gatherFlushPosted_ = false;
   int gatheredSinceClock_ = 0;
+  uint32_t eventsWhileBlocked_ = 0;
   std::chrono::steady_clock::time_point lastFlush_{};
 
   int32_t OBJChangeCode_ = 0;
