@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include "EventLink.h"
 #include "eventlink/client/sockets_pool.h"
@@ -17,6 +19,35 @@ const double kTime = platform::EncodeDateTime(2024, 1, 15, 12, 0, 0, 0);
 using netbench::ConnectRaw;
 using netbench::SendAll;
 using netbench::Server;
+
+// CPU time of one thread, in seconds.
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The CPU time the sending thread and the server's thread spent, per event: on a machine with
+// two free cores the two run side by side, so the client keeps up with the server (and the
+// ratio to the bare socket stays near 1) as long as its figure stays below the server's.
+// Wall-clock rates on a shared machine mostly show how the two threads were scheduled.
+class CpuShare {
+ public:
+  CpuShare() : client_(ThreadCpuSeconds()), server_(ServerCpuSeconds()) {}
+  void Report(benchmark::State& state, int64_t events) const {
+    const double perEvent = 1e9 / static_cast<double>(std::max<int64_t>(1, events));
+    state.counters["client_cpu_ns"] = (ThreadCpuSeconds() - client_) * perEvent;
+    state.counters["server_cpu_ns"] = (ServerCpuSeconds() - server_) * perEvent;
+  }
+
+ private:
+  static double ServerCpuSeconds() {
+    double seconds = 0;
+    Server().Run([&](esserver::TEsServer&) { seconds = ThreadCpuSeconds(); });
+    return seconds;
+  }
+  double client_, server_;
+};
 
 // Waits until the server has counted `target` events; false after 30 s.
 bool AwaitArrivals(uint64_t target) {
@@ -35,6 +66,7 @@ void BM_SendEventToES(benchmark::State& state) {
   auto connection = eventlink::ProcessPool().DefaultConnection();
   while (!connection->ValueEvents()) ESProcessMessages(5);
   uint64_t target = Server().Stats().events;
+  const CpuShare cpu;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kBatch; ++i) {
@@ -48,6 +80,7 @@ void BM_SendEventToES(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
+  cpu.Report(state, state.iterations() * kBatch);
   DisconnectFromES_Ex();
 }
 BENCHMARK(BM_SendEventToES)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -64,6 +97,7 @@ void RawSocketRun(benchmark::State& state, int perSend) {
     return;
   }
   uint64_t target = Server().Stats().events;
+  const CpuShare cpu;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kBatch; i += perSend) SendAll(fd, chunk.Data(), chunk.Length());
@@ -72,6 +106,7 @@ void RawSocketRun(benchmark::State& state, int perSend) {
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
+  cpu.Report(state, state.iterations() * kBatch);
   close(fd);
 }
 
