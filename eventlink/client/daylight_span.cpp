@@ -10,12 +10,23 @@ namespace {
 constexpr int64_t kMsPerHour = 3600000;
 constexpr int kLastYear = 9999;
 
-// As DaylightPeriodOf compares: whole milliseconds.
-int64_t WholeMs(platform::DateTime value) { return std::llround(value * platform::kMsPerDay); }
+// As DaylightPeriodOf compares: whole milliseconds, rounded half away from zero (llround
+// without the library call; below 2^53 the product's whole part and fraction are exact).
+int64_t WholeMs(platform::DateTime value) {
+  const double scaled = value * platform::kMsPerDay;
+  auto whole = static_cast<int64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);
+  if (fraction >= 0.5)
+    ++whole;
+  else if (fraction <= -0.5)
+    --whole;
+  return whole;
+}
 
 }  // namespace
 
 int32_t TDaylightSpan::Period(const otherutils::TDaylightRules& rules, platform::DateTime time) {
+  // Far outside the calendar's years the rounding above would not be exact: no span is kept.
   if (!std::isfinite(time) || std::fabs(time) > 1e7) return otherutils::DaylightPeriodOf(rules, time);
   const int64_t ms = WholeMs(time);
   if (&rules == rules_ && ms >= from_ && ms <= to_) return period_;
