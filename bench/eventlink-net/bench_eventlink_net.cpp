@@ -1,40 +1,53 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
+#include <ctime>
 
-#include "es_server_thread.h"
 #include "EventLink.h"
 #include "eventlink/client/sockets_pool.h"
 #include "eventlink/wire/packets.h"
 #include "eventlink/wire/value_packet.h"
+#include "net_bench_support.h"
 #include "platform/datetime.h"
-#include "platform/registry.h"
 
 namespace {
 
 constexpr int kBatch = 200000;
 const double kTime = platform::EncodeDateTime(2024, 1, 15, 12, 0, 0, 0);
 
-esserver::TEsServerThread& Server() {
-  static esserver::TEsServerThread* server = [] {
-    esserver::ServerOptions options;
-    options.port = 0;
-    options.protocolPort = -1;
-    auto* s = new esserver::TEsServerThread(options);
-    std::string error;
-    if (!s->Start(error)) std::abort();
-    return s;
-  }();
-  return *server;
+using netbench::ConnectRaw;
+using netbench::SendAll;
+using netbench::Server;
+
+// CPU time of one thread, in seconds.
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
+
+// The CPU time the sending thread and the server's thread spent, per event: on a machine with
+// two free cores the two run side by side, so the client keeps up with the server (and the
+// ratio to the bare socket stays near 1) as long as its figure stays below the server's.
+// Wall-clock rates on a shared machine mostly show how the two threads were scheduled.
+class CpuShare {
+ public:
+  CpuShare() : client_(ThreadCpuSeconds()), server_(ServerCpuSeconds()) {}
+  void Report(benchmark::State& state, int64_t events) const {
+    const double perEvent = 1e9 / static_cast<double>(std::max<int64_t>(1, events));
+    state.counters["client_cpu_ns"] = (ThreadCpuSeconds() - client_) * perEvent;
+    state.counters["server_cpu_ns"] = (ServerCpuSeconds() - server_) * perEvent;
+  }
+
+ private:
+  static double ServerCpuSeconds() {
+    double seconds = 0;
+    Server().Run([&](esserver::TEsServer&) { seconds = ThreadCpuSeconds(); });
+    return seconds;
+  }
+  double client_, server_;
+};
 
 // Waits until the server has counted `target` events; false after 30 s.
 bool AwaitArrivals(uint64_t target) {
@@ -47,19 +60,13 @@ bool AwaitArrivals(uint64_t target) {
 }
 
 void BM_SendEventToES(benchmark::State& state) {
-  auto dir = std::filesystem::temp_directory_path() / ("eventlink-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  setenv("TESSARO_REGISTRY_DIR", dir.c_str(), 1);
-  {
-    platform::Registry reg(platform::HKEY_LOCAL_MACHINE);
-    reg.OpenKey("\\Software\\Korvex\\EventServer", true);
-    reg.WriteInteger("ServerPort", Server().Port());
-  }
+  netbench::ScopedRegistry registry(Server().Port());
   eventlink::RecreateProcessPool();
   ConnectToES_Ex("bench");
   auto connection = eventlink::ProcessPool().DefaultConnection();
   while (!connection->ValueEvents()) ESProcessMessages(5);
   uint64_t target = Server().Stats().events;
+  const CpuShare cpu;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kBatch; ++i) {
@@ -73,34 +80,10 @@ void BM_SendEventToES(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
+  cpu.Report(state, state.iterations() * kBatch);
   DisconnectFromES_Ex();
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SendEventToES)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-int ConnectRaw() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  const int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(Server().Port()));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-void SendAll(int fd, const uint8_t* bytes, size_t count) {
-  while (count > 0) {
-    const ssize_t n = send(fd, bytes, count, MSG_NOSIGNAL);
-    if (n <= 0) std::abort();
-    bytes += n;
-    count -= static_cast<size_t>(n);
-  }
-}
 
 // The same packet bytes the client sends, written by a bare socket: `perSend` packets a call.
 void RawSocketRun(benchmark::State& state, int perSend) {
@@ -108,12 +91,13 @@ void RawSocketRun(benchmark::State& state, int perSend) {
   const auto packet = eventlink::BuildValuePacket(eventlink::MakeEventsPacket(event));
   eventlink::TDynArrayStream chunk;
   for (int i = 0; i < perSend; ++i) chunk.Append(packet.Data(), packet.Length());
-  const int fd = ConnectRaw();
+  const int fd = ConnectRaw(Server().Port());
   if (fd < 0) {
     state.SkipWithError("connect failed");
     return;
   }
   uint64_t target = Server().Stats().events;
+  const CpuShare cpu;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kBatch; i += perSend) SendAll(fd, chunk.Data(), chunk.Length());
@@ -122,6 +106,7 @@ void RawSocketRun(benchmark::State& state, int perSend) {
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
+  cpu.Report(state, state.iterations() * kBatch);
   close(fd);
 }
 

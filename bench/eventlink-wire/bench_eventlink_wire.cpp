@@ -120,9 +120,11 @@ void BM_MatchEvent(benchmark::State& state) {
   for (int i = 0; i < kWildcards; ++i) store.AddEvFilter({i, -1, -1, -1, -1}, 1, Callback, 0);
   int64_t matches = 0;
   int64_t i = 0;
+  std::vector<TEvFilterEntry> collected;  // as the dispatch keeps it from one event to the next
   for (auto _ : state) {
     const int k = static_cast<int>((i++ * 7919) % exactCount);
-    matches += static_cast<int64_t>(store.CollectEvMatches({k % 100, k / 100, 7, 1, k % 3}).size());
+    store.CollectEvMatches({k % 100, k / 100, 7, 1, k % 3}, collected);
+    matches += static_cast<int64_t>(collected.size());
   }
   if (matches != state.iterations() * kMatchesPerEvent) state.SkipWithError("wrong match count");
   state.SetItemsProcessed(state.iterations());

@@ -12,6 +12,7 @@
 #include "eventlink/wire/value_packet.h"
 #include "otherutils/daylight_period.h"
 #include "wire/calendar_date.h"
+#include "eventlink/client/daylight_span.h"
 
 namespace eventlink {
 
@@ -20,13 +21,11 @@ constexpr size_t kReceiveChunk = 65536;
 constexpr size_t kReceivePerWakeup = 4 * 1024 * 1024;  // the queue calls again while data waits
 constexpr size_t kCompactThreshold = 65536;
 
-// Bit 18 from the first time stamp: set in daylight time, cleared in standard time, kept as
-// given in a transition hour.
+// Bit 18 from the first time stamp's daylight period: set in daylight time, cleared in
+// standard time, kept as given in a transition hour.
 template <typename Code>
-Code WithDaylightBit(Code code, platform::DateTime time1) {
-  // A time without a calendar form has no daylight period either.
-  if (!HasCalendarForm(time1)) return code;
-  switch (otherutils::DaylightPeriod(time1)) {
+Code WithDaylightBit(Code code, int32_t period) {
+  switch (period) {
     case otherutils::kStandardTime: return code & ~static_cast<Code>(kDaylightFlag);
     case otherutils::kDaylightTime: return code | static_cast<Code>(kDaylightFlag);
     default: return code;
@@ -299,6 +298,10 @@ void TTCPClientSocket::OnWritable() {
 
 // --- sending ---
 
+int32_t TTCPClientSocket::DaylightPeriodOf(platform::DateTime time1) {
+  return daylightSpan_.Period(otherutils::ProcessDaylightRules(), time1);
+}
+
 int32_t TTCPClientSocket::SendEvent(TEvRecord event) {
   std::lock_guard lock(Lock_);
   // Neither framing can carry such a time, and the server could not route it.
@@ -310,10 +313,15 @@ int32_t TTCPClientSocket::SendEvent(TEvRecord event) {
     }
     event.Key3 = OBJChangeCode_;
   }
-  event.EvCode = WithDaylightBit(event.EvCode, event.Time1);
+  event.EvCode = WithDaylightBit(event.EvCode, DaylightPeriodOf(event.Time1));
   event.Time3 = event.Time2;
   // Gathered bytes would otherwise count against the limit before the kernel had its chance.
-  if (gatherFlushPosted_ && IsConnected() && !UnderBufferLimit()) Flush();
+  // Once the kernel has refused bytes, a slow server would cost a refused send per event: the
+  // kernel is asked again every few events only (the writable report and the resend timer
+  // ask too, when the thread pumps).
+  if (gatherFlushPosted_ && IsConnected() && !UnderBufferLimit() &&
+      (!WaitingForSocket() || ++eventsWhileBlocked_ % kRetryBlockedEvery == 0))
+    Flush();
   int32_t result = kEventBufferFull;
   if (UnderBufferLimit()) {
     if (ValueEvents_) {
@@ -333,7 +341,7 @@ void TTCPClientSocket::SendData(TDataRecord data) {
   std::lock_guard lock(Lock_);
   // The calendar form of the value packet cannot carry such a time: the record is dropped.
   if (!HasCalendarForm(data.Time1) || !HasCalendarForm(data.Time2)) return;
-  data.DataCode = WithDaylightBit<int64_t>(data.DataCode, data.Time1);
+  data.DataCode = WithDaylightBit<int64_t>(data.DataCode, DaylightPeriodOf(data.Time1));
   data.Tag = kDataTag;
   QueueValue(MakeDataPacket(data));
 }
@@ -527,11 +535,12 @@ void TTCPClientSocket::OnReadable() {
     total += n;
   }
   std::vector<TEvRecord> events;  // per call: a callback may pump and come back in here
+  std::vector<TEvFilterEntry> matches;
   while (!shutDown_ && Extractor_.NextPacket()) {
     if (Extractor_.LastKind() != pfValue) continue;
     const TDynArrayStream& payload = Extractor_.PacketBuffer();
     if (DecodeEventsPayload(payload.Data(), payload.Length(), events))
-      DispatchEvents(events);
+      DispatchEvents(events, matches);
     else
       DispatchPacket(DecodeValuePayload(payload));
   }
@@ -541,20 +550,27 @@ void TTCPClientSocket::OnReadable() {
 void TTCPClientSocket::DispatchPacket(const Variant& packet) {
   const ReceivedPacket received = ClassifyReceivedPacket(packet);
   switch (received.type) {
-    case ReceivedPacket::Type::Events: DispatchEvents(received.events); break;
+    case ReceivedPacket::Type::Events: {
+      std::vector<TEvFilterEntry> matches;
+      DispatchEvents(received.events, matches);
+      break;
+    }
     case ReceivedPacket::Type::Data: DispatchData(received.data); break;
     case ReceivedPacket::Type::ServerInfo: DispatchServerInfo(packet, received.valueEvents); break;
     default: break;
   }
 }
 
-void TTCPClientSocket::DispatchEvents(const std::vector<TEvRecord>& events) {
+void TTCPClientSocket::DispatchEvents(const std::vector<TEvRecord>& events, std::vector<TEvFilterEntry>& matches) {
   for (const auto& event : events) {
     const EvKeys keys{event.Key1, event.Key2, event.Key3, event.Key4, event.Key5};
-    const auto matches = EvFilters_.CollectEvMatches(keys);
+    EvFilters_.CollectEvMatches(keys, matches);
+    // Only a removal during the dispatch can leave a collected entry unsubscribed.
+    const uint64_t revision = EvFilters_.Revision();
     for (const auto& match : matches) {
       if (shutDown_) return;
-      if (!match.Callback || !EvFilters_.IsSubscribed(match.Serial)) continue;
+      if (!match.Callback) continue;
+      if (EvFilters_.Revision() != revision && !EvFilters_.IsSubscribed(match.Serial)) continue;
       reinterpret_cast<TEvCallback>(match.Callback)(
           reinterpret_cast<void*>(match.UserData), event.EvCode, event.Key1, event.Key2, event.Key3,
           event.Key4, event.Key5, event.Text.c_str(), event.Time1, event.Time2);
@@ -568,9 +584,11 @@ void TTCPClientSocket::DispatchData(const TDataRecord& data) {
     callback(userData, data.DataCode, data.Key1, data.Key2, data.Key3, data.Key4, data.Time1, data.Time2,
              data.Value1, data.Value2, data.Tag);
   };
+  const uint64_t revision = DataFilters_.Revision();
   for (const auto& match : matches) {
     if (shutDown_) return;
-    if (!match.Callback || !DataFilters_.IsSubscribed(match.Serial)) continue;
+    if (!match.Callback) continue;
+    if (DataFilters_.Revision() != revision && !DataFilters_.IsSubscribed(match.Serial)) continue;
     call(reinterpret_cast<TDataCallback>(match.Callback), reinterpret_cast<void*>(match.UserData));
   }
   if (!shutDown_ && OnDataMonitor_) call(OnDataMonitor_, OnDataMonitorData_);

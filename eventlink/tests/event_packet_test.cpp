@@ -6,6 +6,7 @@
 
 #include "eventlink/wire/event_packet.h"
 #include "eventlink/wire/packets.h"
+#include "eventlink/wire/text_conversion.h"
 #include "eventlink/wire/value_packet.h"
 #include "platform/datetime.h"
 #include "test_bytes.h"
@@ -42,6 +43,8 @@ TEST(EventPacket, DirectBuildGivesTheGeneralEncodersBytesAndDecodesTheSame) {
   const std::string longAscii(300, 'x');
   std::string longCyrillic;
   for (int i = 0; i < 200; ++i) longCyrillic += "Жё";
+  std::string highBytes;  // every byte of the code page's upper half, as a server may send them
+  for (int b = 0x80; b < 0x100; ++b) highBytes += static_cast<char>(b);
   const std::vector<TEvRecord> events = {
       Event("bench"),
       Event(""),
@@ -52,6 +55,12 @@ TEST(EventPacket, DirectBuildGivesTheGeneralEncodersBytesAndDecodesTheSame) {
       Event("y", platform::EncodeDateTime(9999, 12, 31, 23, 59, 59, 997)),
       Event("z", platform::EncodeDate(2024, 1, 1) - 0.4 / 86400000.0),  // rounds back over midnight
       TEvRecord{INT32_MIN, INT32_MAX, -1, 0, 1, 2, 0, 0, 0, "€‰"},
+      // Texts that leave the table of the code page, at the start, at the cut and past it.
+      Event("\xD0 broken"),
+      Event("漢字 and Жё"),
+      Event(std::string(254, 'a') + "Жё"),
+      Event(longCyrillic + "漢"),
+      Event(WireToUtf8(highBytes)),
   };
   for (const auto& event : events) {
     SCOPED_TRACE(event.Text.substr(0, 20));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ std::vector<uintptr_t> MatchOrder(TFilterStorage& store, const EvKeys& keys) {
   std::vector<uintptr_t> order;
   store.BeginEvMatch(keys);
   while (store.NextEvMatch()) order.push_back(store.CurrentMatch().UserData);
-  EXPECT_EQ(store.CollectEvMatches(keys).size(), order.size());
+  std::vector<uintptr_t> collected;
+  for (const auto& entry : store.CollectEvMatches(keys)) collected.push_back(entry.UserData);
+  EXPECT_EQ(collected, order);
   return order;
 }
 
@@ -91,6 +94,29 @@ TEST(EvFilters, SnapshotIsUntouchedByChangesDuringDispatch) {
   EXPECT_NE(store.Revision(), revision);
   EXPECT_TRUE(store.IsSubscribed(matches[1].Serial));
   EXPECT_FALSE(store.IsSubscribed(matches[2].Serial));
+}
+
+// The collected matches come from lookup tables rebuilt after each change; they must follow the
+// enumeration through any sequence of subscribing and unsubscribing.
+TEST(EvFilters, CollectedMatchesFollowTheEnumerationThroughAnyChanges) {
+  std::mt19937 random(3);
+  auto key = [&] { return random() % 3 == 0 ? -1 : static_cast<int32_t>(random() % 3); };
+  auto keys = [&] { return EvKeys{key(), key(), key(), key(), key()}; };
+  TFilterStorage store;
+  uintptr_t data = 0;
+  for (int step = 0; step < 3000; ++step) {
+    const auto group = static_cast<int32_t>(random() % 4);
+    switch (random() % 10) {
+      case 0: store.DelEvFilter(keys(), group); break;
+      case 1: store.DelEvGroup(group); break;
+      case 2:
+        if (step % 500 == 0) store.ClearEvFilters();
+        break;
+      default: store.AddEvFilter(keys(), group, CallbackA, ++data); break;
+    }
+    for (int event = 0; event < 3; ++event) MatchOrder(store, keys());
+  }
+  EXPECT_GT(store.EvFilterCount(), 10u);
 }
 
 TEST(SortedArray, ExactIndexStaysSortedAndRenumberedAfterRemoval) {

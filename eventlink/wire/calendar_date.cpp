@@ -1,6 +1,7 @@
 #include "wire/calendar_date.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace eventlink {
 
@@ -18,6 +19,13 @@ struct DayCache {
   int year = 0, month = 0, day = 0;
 };
 
+struct LastDate {
+  uint64_t head = 0;
+  uint8_t tail = 0;
+  bool valid = false;
+  platform::DateTime value = 0;
+};
+
 struct DateCache {
   int year = -1, month = -1, day = -1;
   bool valid = false;
@@ -26,17 +34,43 @@ struct DateCache {
 
 }  // namespace
 
+namespace {
+
+// platform::SplitDateTime without the library call: llround is half away from zero, and
+// below 2^53 the whole part and the fraction of the product are exact.
+inline platform::DayAndMs Split(platform::DateTime value) {
+  const double scaled = value * platform::kMsPerDay;
+  auto total = static_cast<int64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(total);
+  if (fraction >= 0.5)
+    ++total;
+  else if (fraction <= -0.5)
+    --total;
+  constexpr int64_t kMsPerDayInt = 86400000;
+  platform::DayAndMs r;
+  r.days = total / kMsPerDayInt;
+  const int64_t ms = total % kMsPerDayInt;
+  r.ms = static_cast<int32_t>(ms < 0 ? -ms : ms);
+  return r;
+}
+
+// Also false for NaN; a value inside passes the product to Split well below 2^53.
+inline bool RoughlyInRange(platform::DateTime value) { return value >= kFirstDay - 1 && value <= kEndDay + 1; }
+
+}  // namespace
+
+static bool DecodeCalendarFields(const uint8_t* bytes, platform::DateTime& value);
+
 bool HasCalendarForm(platform::DateTime value) {
-  if (!std::isfinite(value) || value < kFirstDay - 1 || value > kEndDay + 1) return false;
-  const platform::DayAndMs split = platform::SplitDateTime(value);
+  if (!RoughlyInRange(value)) return false;
+  const platform::DayAndMs split = Split(value);
   return split.days >= kFirstDay && split.days < kEndDay;
 }
 
 void EncodeCalendarDate(platform::DateTime value, uint8_t* bytes) {
   // Checked after rounding to the millisecond, which may carry into the next day.
-  if (!std::isfinite(value) || value < kFirstDay - 1 || value > kEndDay + 1)
-    throw platform::EConvertError("Invalid argument to date encode");
-  const platform::DayAndMs split = platform::SplitDateTime(value);
+  if (!RoughlyInRange(value)) throw platform::EConvertError("Invalid argument to date encode");
+  const platform::DayAndMs split = Split(value);
   if (split.days < kFirstDay || split.days >= kEndDay)
     throw platform::EConvertError("Invalid argument to date encode");
   thread_local DayCache cache;
@@ -45,13 +79,11 @@ void EncodeCalendarDate(platform::DateTime value, uint8_t* bytes) {
     platform::DecodeDate(static_cast<double>(split.days), cache.year, cache.month, cache.day);
     cache.days = split.days;
   }
-  int32_t t = split.ms;
-  const int hour = t / kMsPerHour;
-  t %= kMsPerHour;
-  const int minute = t / kMsPerMinute;
-  t %= kMsPerMinute;
-  const int second = t / kMsPerSecond;
-  const int ms = t % kMsPerSecond;
+  const auto t = static_cast<uint32_t>(split.ms);
+  const uint32_t hour = t / kMsPerHour;
+  const uint32_t minute = t / kMsPerMinute % 60;
+  const uint32_t second = t / kMsPerSecond % 60;
+  const uint32_t ms = t % kMsPerSecond;
   bytes[0] = static_cast<uint8_t>(cache.day);
   bytes[1] = static_cast<uint8_t>(cache.month);
   bytes[2] = static_cast<uint8_t>(cache.year);
@@ -64,6 +96,20 @@ void EncodeCalendarDate(platform::DateTime value, uint8_t* bytes) {
 }
 
 bool DecodeCalendarDate(const uint8_t* bytes, platform::DateTime& value) {
+  // The dates of one event are often the same bytes (Time3 is Time2): the last one is kept.
+  thread_local LastDate last;
+  uint64_t head;
+  std::memcpy(&head, bytes, 8);
+  if (last.valid && head == last.head && bytes[8] == last.tail) {
+    value = last.value;
+    return true;
+  }
+  if (!DecodeCalendarFields(bytes, value)) return false;
+  last = LastDate{head, bytes[8], true, value};
+  return true;
+}
+
+static bool DecodeCalendarFields(const uint8_t* bytes, platform::DateTime& value) {
   const int year = bytes[2] | (bytes[3] << 8);
   const int month = bytes[1], day = bytes[0];
   const int ms = (bytes[7] | (bytes[8] << 8)) & 0x7FFF;
@@ -74,8 +120,12 @@ bool DecodeCalendarDate(const uint8_t* bytes, platform::DateTime& value) {
     cache.day = day;
     cache.valid = platform::TryEncodeDate(year, month, day, cache.value);
   }
-  platform::DateTime time;
-  if (!cache.valid || !platform::TryEncodeTime(bytes[4], bytes[5], bytes[6], ms, time)) return false;
+  const int hour = bytes[4], minute = bytes[5], second = bytes[6];
+  if (!cache.valid || hour > 23 || minute > 59 || second > 59 || ms > 999) return false;
+  // platform::EncodeTime, summed exactly in integers: every partial sum is below 2^53.
+  const platform::DateTime time =
+      static_cast<double>(hour * kMsPerHour + minute * kMsPerMinute + second * kMsPerSecond + ms) /
+      platform::kMsPerDay;
   // As EncodeDateTime: the time of day counts away from the epoch on either side of it.
   value = cache.value >= 0 ? cache.value + time : cache.value - time;
   return true;

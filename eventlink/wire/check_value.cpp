@@ -1,6 +1,10 @@
 #include "wire/check_value.h"
 
 #include <array>
+#include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace eventlink {
 
@@ -33,11 +37,7 @@ constexpr std::array<std::array<uint16_t, 256>, kSliceCount> MakeSlices() {
 
 constexpr auto kSlices = MakeSlices();
 
-}  // namespace
-
-uint16_t Crc16Xmodem(const uint8_t* bytes, size_t count) { return Crc16XmodemUpdate(0, bytes, count); }
-
-uint16_t Crc16XmodemUpdate(uint16_t crc, const uint8_t* bytes, size_t count) {
+uint16_t Crc16XmodemTable(uint16_t crc, const uint8_t* bytes, size_t count) {
   uint16_t r = crc;
   size_t i = 0;
   // Sixteen table look-ups per step are independent of each other; only the register chains.
@@ -57,6 +57,59 @@ uint16_t Crc16XmodemUpdate(uint16_t crc, const uint8_t* bytes, size_t count) {
   }
   for (; i < count; ++i) r = static_cast<uint16_t>((r << 8) ^ kTable[((r >> 8) ^ bytes[i]) & 0xFF]);
   return r;
+}
+
+#if defined(__x86_64__)
+// x^n mod the polynomial (x^16 + x^12 + x^5 + 1).
+constexpr uint64_t PowerOfXMod(int n) {
+  uint32_t r = 1;
+  for (int k = 0; k < n; ++k) {
+    r <<= 1;
+    if (r & 0x10000) r ^= 0x11021;
+  }
+  return r;
+}
+
+// Folding with carry-less multiplication: a 128-bit register, its first byte the highest
+// coefficient, stays congruent to the bytes read so far. Moving it on by the next sixteen bytes
+// multiplies its high half by x^192 and its low half by x^128, each replaced by its remainder.
+// The CRC of the register's sixteen bytes followed by the rest equals the CRC of the whole,
+// since a CRC without initial value sees a prefix only through its remainder. The starting
+// register value enters as the first two bytes XORed with it.
+[[gnu::target("pclmul,ssse3")]] uint16_t Crc16XmodemFolded(uint16_t crc, const uint8_t* bytes, size_t count) {
+  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i factors = _mm_set_epi64x(static_cast<int64_t>(PowerOfXMod(192)), static_cast<int64_t>(PowerOfXMod(128)));
+  __m128i x = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), reverse);
+  x = _mm_xor_si128(x, _mm_set_epi64x(static_cast<int64_t>(uint64_t(crc) << 48), 0));
+  size_t i = 16;
+  for (; i + 16 <= count; i += 16) {
+    const __m128i next = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), reverse);
+    x = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, factors, 0x11), _mm_clmulepi64_si128(x, factors, 0x00)),
+                      next);
+  }
+  uint8_t folded[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), _mm_shuffle_epi8(x, reverse));
+  return Crc16XmodemTable(Crc16XmodemTable(0, folded, sizeof folded), bytes + i, count - i);
+}
+
+bool HasCarrylessMultiply() {
+  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+// Below this, the table is as quick as the fold's set-up and finish.
+constexpr size_t kFoldFrom = 48;
+
+}  // namespace
+
+uint16_t Crc16Xmodem(const uint8_t* bytes, size_t count) { return Crc16XmodemUpdate(0, bytes, count); }
+
+uint16_t Crc16XmodemUpdate(uint16_t crc, const uint8_t* bytes, size_t count) {
+#if defined(__x86_64__)
+  if (count >= kFoldFrom && HasCarrylessMultiply()) return Crc16XmodemFolded(crc, bytes, count);
+#endif
+  return Crc16XmodemTable(crc, bytes, count);
 }
 
 // Feeding bytes into the low end of the register leaves the remainder of the message itself,

@@ -78,10 +78,13 @@ struct Reader {
     p += 4;
     return true;
   }
+  // Tag, element type, one dimension and a lower bound of 0: nine fixed bytes, then the upper bound.
   bool ArrayHeader(int32_t& highBound) {
-    int32_t low = 0;
-    return Byte(vtArray) && Byte(uint8_t(kVariantElements)) && Byte(uint8_t(kVariantElements >> 8)) &&
-           Byte(1) && Byte(0) && Int32(low) && low == 0 && Int32(highBound);
+    static constexpr uint8_t kFixed[9] = {vtArray, uint8_t(kVariantElements), uint8_t(kVariantElements >> 8), 1, 0,
+                                          0, 0, 0, 0};
+    if (end - p < static_cast<ptrdiff_t>(kArrayHeader) || std::memcmp(p, kFixed, sizeof kFixed) != 0) return false;
+    p += sizeof kFixed;
+    return Int32(highBound);
   }
   bool Integer(int32_t& value) { return Byte(vtInteger) && Int32(value); }
   bool Date(platform::DateTime& value) {
@@ -109,12 +112,10 @@ bool ReadEvent(Reader& in, TEvRecord& event) {
       !in.Integer(event.Key4) || !in.Integer(event.Key5) || !in.Date(event.Time1) ||
       !in.Date(event.Time2) || !in.Date(event.Time3) || !in.String(text))
     return false;
-  if (platform::IsAscii(text)) {
-    event.Text.assign(text);
-  } else {
-    event.Text = WireToUtf8(text);
-  }
-  if (event.Text.size() > kEventTextMax) event.Text = CutToWireLength(event.Text, kEventTextMax);
+  const bool roundTrips = TryWireToUtf8Into(text, event.Text);
+  // A text whose wire form is these bytes is short enough when they are.
+  if (event.Text.size() > kEventTextMax && (text.size() > kEventTextMax || !roundTrips))
+    event.Text = CutToWireLength(event.Text, kEventTextMax);
   return true;
 }
 
@@ -136,13 +137,20 @@ const OneEventPrefix& Prefix() {
   return prefix;
 }
 
+// ValueCheck(body, length) for a body known to start with the one-event prefix.
+uint16_t PrefixedEventBodyCheck(const uint8_t* body, size_t length) {
+  const OneEventPrefix& prefix = Prefix();
+  constexpr size_t kPrefix = sizeof prefix.bytes;
+  return static_cast<uint16_t>(Crc16XmodemUpdate(prefix.crc, body + kPrefix, length - 2 - kPrefix) ^
+                               ((body[length - 2] << 8) | body[length - 1]));
+}
+
 // ValueCheck(body, length), shortened for a body that starts with the one-event prefix.
 uint16_t EventBodyCheck(const uint8_t* body, size_t length) {
   const OneEventPrefix& prefix = Prefix();
   constexpr size_t kPrefix = sizeof prefix.bytes;
   if (length < kPrefix + 2 || std::memcmp(body, prefix.bytes, kPrefix) != 0) return ValueCheck(body, length);
-  return static_cast<uint16_t>(Crc16XmodemUpdate(prefix.crc, body + kPrefix, length - 2 - kPrefix) ^
-                               ((body[length - 2] << 8) | body[length - 1]));
+  return PrefixedEventBodyCheck(body, length);
 }
 
 TDynArrayStream& DecodeScratch() {
@@ -153,22 +161,23 @@ TDynArrayStream& DecodeScratch() {
 }  // namespace
 
 void AppendEventPacket(const TEvRecord& event, TDynArrayStream& out) {
-  std::string_view text = event.Text;
-  std::string converted;
-  if (text.size() > kEventTextMax || !platform::IsAscii(text)) {
-    converted = Utf8ToWire(CutToWireLength(event.Text, kEventTextMax));
-    text = converted;
-  }
-  if (text.size() > 0xFFFF) throw EDinamicByteArray(kMsgStringTooLong);
-
   uint8_t local[kFixedBody + kEventTextMax + kCheckBytes];
   std::vector<uint8_t> large;
-  const size_t bodyLength = kFixedBody + text.size();
   uint8_t* body = local;
-  if (bodyLength + kCheckBytes > sizeof local) {
-    large.resize(bodyLength + kCheckBytes);
-    body = large.data();
+  // The text goes straight to its place behind the fixed fields; only a text with characters
+  // outside the code page's table takes the general conversion.
+  size_t textLength = 0;
+  if (!TryUtf8ToWireCut(event.Text, kEventTextMax, body + kFixedBody, textLength)) {
+    const std::string converted = Utf8ToWire(CutToWireLength(event.Text, kEventTextMax));
+    if (converted.size() > 0xFFFF) throw EDinamicByteArray(kMsgStringTooLong);
+    textLength = converted.size();
+    if (kFixedBody + textLength + kCheckBytes > sizeof local) {
+      large.resize(kFixedBody + textLength + kCheckBytes);
+      body = large.data();
+    }
+    if (textLength > 0) std::memcpy(body + kFixedBody, converted.data(), textLength);
   }
+  const size_t bodyLength = kFixedBody + textLength;
   uint8_t* p = PutArrayHeader(body, 1);
   p = PutInteger(p, pkEvents);
   p = PutArrayHeader(p, 0);
@@ -185,11 +194,11 @@ void AppendEventPacket(const TEvRecord& event, TDynArrayStream& out) {
   p = event.Time2 == event.Time1 ? RepeatDate(p) : PutDate(p, event.Time2);
   p = event.Time3 == event.Time2 ? RepeatDate(p) : PutDate(p, event.Time3);
   *p++ = vtString;
-  *p++ = uint8_t(text.size());
-  *p++ = uint8_t(text.size() >> 8);
-  if (!text.empty()) std::memcpy(p, text.data(), text.size());
-  p += text.size();
-  const uint16_t check = EventBodyCheck(body, bodyLength);
+  *p++ = uint8_t(textLength);
+  *p++ = uint8_t(textLength >> 8);
+  p += textLength;  // already in place
+  static_assert(kFixedBody >= sizeof(OneEventPrefix::bytes) + 2);
+  const uint16_t check = PrefixedEventBodyCheck(body, bodyLength);  // the prefix was written above
   *p++ = uint8_t(check);
   *p++ = uint8_t(check >> 8);
 

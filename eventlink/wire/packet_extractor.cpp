@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/text.h"
 
@@ -12,6 +15,28 @@ constexpr uint8_t kTextStart = '<';
 constexpr uint8_t kTextEnd = '>';
 constexpr uint8_t kValueStart = 0x02;
 constexpr uint8_t kValueEnd = 0x03;
+
+// The index of the first byte from `i` on without its high bit, or `stop`: the body of a
+// value packet, sixteen bytes to a step (the sign bits of sixteen bytes are one SSE2 mask).
+size_t SkipHighBitBytes(const uint8_t* data, size_t i, size_t stop) {
+#if defined(__SSE2__)
+  while (i + 16 <= stop) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const unsigned clear = ~static_cast<unsigned>(_mm_movemask_epi8(block)) & 0xFFFFu;
+    if (clear != 0) return i + static_cast<size_t>(__builtin_ctz(clear));
+    i += 16;
+  }
+#endif
+  while (i + 8 <= stop) {
+    uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    const uint64_t clear = ~word & 0x8080808080808080ull;
+    if (clear != 0) return i + static_cast<size_t>(__builtin_ctzll(clear) / 8);
+    i += 8;
+  }
+  while (i < stop && (data[i] & 0x80) != 0) ++i;
+  return i;
+}
 }  // namespace
 
 void TEvPacketExtractor::Append(const void* bytes, size_t count) {
@@ -55,14 +80,7 @@ bool TEvPacketExtractor::NextPacket() {
     if (text) {
       while (i < stop && platform::IsHexDigit(static_cast<char>(data[i]))) ++i;
     } else {
-      // Eight bytes at a time while all of them have the high bit set.
-      while (i + 8 <= stop) {
-        uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        if ((word & 0x8080808080808080ull) != 0x8080808080808080ull) break;
-        i += 8;
-      }
-      while (i < stop && (data[i] & 0x80) != 0) ++i;
+      i = SkipHighBitBytes(data, i, stop);
     }
     const bool oversized = i - start > budget;
     if (oversized) {

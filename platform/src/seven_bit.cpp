@@ -4,6 +4,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 
@@ -32,19 +35,48 @@ constexpr std::array<uint64_t, 128> MakeSpreadTable() {
 }
 constexpr auto kSpreadHighBits = MakeSpreadTable();
 
+// For the high bits of a group as SSE2 collects them (byte k's in bit k), the group's flag
+// byte (byte k's in bit 6 - k) in the top byte of a word, under seven bytes of ones.
+constexpr std::array<uint64_t, 128> MakeFlagWords() {
+  std::array<uint64_t, 128> table{};
+  for (unsigned bits = 0; bits < 128; ++bits) {
+    unsigned flag = 0x80;
+    for (unsigned k = 0; k < kGroupBytes; ++k)
+      if (bits & (1u << k)) flag |= 1u << (6 - k);
+    table[bits] = (uint64_t(flag) << 56) | kSevenBytes;
+  }
+  return table;
+}
+constexpr auto kFlagWords = MakeFlagWords();
+
 }  // namespace
 
 void SevenBitEncode(const uint8_t* bytes, size_t count, uint8_t* out) {
   size_t start = 0;
+#if defined(__SSE2__)
+  // Two groups a step: one mask holds the high bits of all fourteen bytes.
+  for (; start + 16 <= count; start += 2 * kGroupBytes, out += 16) {
+    const auto highBits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + start))));
+    uint64_t first, second;
+    std::memcpy(&first, bytes + start, 8);
+    std::memcpy(&second, bytes + start + kGroupBytes, 8);
+    first = (first | kHighBitsOfSeven | ~kSevenBytes) & kFlagWords[highBits & 0x7F];
+    second = (second | kHighBitsOfSeven | ~kSevenBytes) & kFlagWords[(highBits >> 7) & 0x7F];
+    std::memcpy(out, &first, 8);
+    std::memcpy(out + 8, &second, 8);
+  }
+#endif
   // Whole groups; eight bytes are loaded (one too many, masked off) while they are there.
   for (; start + 8 <= count; start += kGroupBytes, out += 8) {
     uint64_t word;
     std::memcpy(&word, bytes + start, 8);
     word &= kSevenBytes;
     const uint64_t highBits = (word >> 7) & kLowBitsOfSeven;
-    const uint64_t encoded = word | kHighBitsOfSeven;
-    std::memcpy(out, &encoded, kGroupBytes);
-    out[7] = static_cast<uint8_t>(0x80 | (((highBits * kGatherHighBits) >> 56) & 0x7F));
+    // The flag byte lands in the top byte: the group's eight output bytes in one store.
+    const uint64_t flag = 0x80 | (((highBits * kGatherHighBits) >> 56) & 0x7F);
+    const uint64_t encoded = word | kHighBitsOfSeven | (flag << 56);
+    std::memcpy(out, &encoded, 8);
   }
   while (start < count) {
     const size_t n = std::min(kGroupBytes, count - start);
@@ -65,6 +97,17 @@ void SevenBitDecode(const uint8_t* bytes, size_t count, uint8_t* out, SevenBitDe
   size_t start = 0;
   // Each group is read whole before its bytes are written, and written no further on than it
   // was read, so `out` may be `bytes`.
+  // While a whole group follows, its first output byte may be written early: each group
+  // goes out as one eight-byte store (the eighth byte is rewritten by the next group, and it
+  // lies at or before the flag byte just read, so decoding in place still holds).
+  if (fromFlag) {
+    for (; start + 16 <= count; start += 8, out += kGroupBytes) {
+      uint64_t word;
+      std::memcpy(&word, bytes + start, 8);
+      const uint64_t decoded = (word & kDataBitsOfSeven) | kSpreadHighBits[(word >> 56) & 0x7F];
+      std::memcpy(out, &decoded, 8);
+    }
+  }
   for (; start + 8 <= count; start += 8, out += kGroupBytes) {
     uint64_t word;
     std::memcpy(&word, bytes + start, 8);

@@ -17,6 +17,7 @@
 #include "EventLink.h"
 #include "eventlink/client/async_socket.h"
 #include "eventlink/client/connection_config.h"
+#include "eventlink/client/daylight_span.h"
 #include "eventlink/filters/data_filter_storage.h"
 #include "eventlink/filters/ev_filters.h"
 #include "eventlink/wire/dyn_array_stream.h"
@@ -44,6 +45,9 @@ inline constexpr int32_t kIkmReservedKeyOffset = 1000;
 inline constexpr int32_t kIkmReservedKeyLast = 2000;
 inline constexpr size_t kGatherBytes = 65536;
 inline constexpr int kGatherClockEvery = 16;
+// While the kernel refuses bytes and the send buffer is full, every this many events offer
+// the buffer to the kernel again.
+inline constexpr uint32_t kRetryBlockedEvery = 16;
 
 class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
  public:
@@ -155,8 +159,13 @@ class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
   // PendingLength without taking the lock (the caller holds it).
   size_t PendingBytes() const { return SendBuffer_.Length() - sendHead_ - frontSent_; }
 
+  // The daylight period of a time stamp that has a calendar form (the senders refuse others).
+  int32_t DaylightPeriodOf(platform::DateTime time1);
+
   void DispatchPacket(const Variant& packet);
-  void DispatchEvents(const std::vector<TEvRecord>& events);
+  // `matches` is scratch space the caller keeps across events (a callback may pump the queue
+  // and come back in here, so it is the caller's, not the connection's).
+  void DispatchEvents(const std::vector<TEvRecord>& events, std::vector<TEvFilterEntry>& matches);
   void DispatchData(const TDataRecord& data);
   void DispatchServerInfo(const Variant& packet, bool valueEvents);
 
@@ -176,6 +185,7 @@ class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
   platform::MessageQueue::TimerId RefreshTimer_ = 0;
   bool gatherFlushPosted_ = false;
   int gatheredSinceClock_ = 0;
+  uint32_t eventsWhileBlocked_ = 0;
   std::chrono::steady_clock::time_point lastFlush_{};
 
   int32_t OBJChangeCode_ = 0;
@@ -192,6 +202,7 @@ class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
   size_t frontSent_ = 0;
   std::deque<uint32_t> packetSizes_;
 
+  TDaylightSpan daylightSpan_;
   TFilterStorage EvFilters_;
   TDataFilterStorage DataFilters_;
   TEvPacketExtractor Extractor_;

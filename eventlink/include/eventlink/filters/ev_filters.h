@@ -3,6 +3,7 @@
 // exact entries in another, indexed for matching a received event.
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "eventlink/filters/filter_entry.h"
@@ -59,6 +60,10 @@ class TEvExactFilter : public TEvFilterList {
   int32_t Compare(int32_t recordNumber) const override;
 };
 
+struct EvKeysHash {
+  size_t operator()(const EvKeys& keys) const noexcept;
+};
+
 class TFilterStorage {
  public:
   // True when added; a duplicate (same keys and group) leaves the first entry as it is.
@@ -75,6 +80,8 @@ class TFilterStorage {
   // The matches of one event copied out before any callback runs, so that a callback may
   // change the subscriptions without disturbing the dispatch.
   std::vector<TEvFilterEntry> CollectEvMatches(const EvKeys& eventKeys);
+  // The same into `matches` (emptied first), which keeps its memory from one event to the next.
+  void CollectEvMatches(const EvKeys& eventKeys, std::vector<TEvFilterEntry>& matches);
   // Whether an entry collected earlier is still subscribed.
   bool IsSubscribed(uint64_t serial) const;
   // Changes whenever an entry is removed.
@@ -89,6 +96,19 @@ class TFilterStorage {
 
  private:
   TEvFilterList& StoreFor(int32_t wildcardBits);
+  // Rebuilds the lookup tables of CollectEvMatches after the stores changed.
+  void RefreshLookup();
+
+  // What CollectEvMatches looks up instead of walking the stores: for each key list (a
+  // wildcard entry's with its -1s), the record numbers in the order the enumeration visits
+  // them; and the wildcard patterns in use. Rebuilt on the first match after a change.
+  struct Lookup {
+    bool stale = true;
+    std::vector<int32_t> patterns;
+    std::vector<int32_t> everyEvent;  // entries with all five keys -1
+    std::unordered_map<EvKeys, std::vector<int32_t>, EvKeysHash> wildcard;
+    std::unordered_map<EvKeys, std::vector<int32_t>, EvKeysHash> exact;
+  };
 
   TEvMaskFilter mask_;
   TEvExactFilter exact_;
@@ -97,6 +117,8 @@ class TFilterStorage {
   TEvFilterEntry current_;
   uint64_t nextSerial_ = 1;
   uint64_t revision_ = 0;
+  Lookup lookup_;
+  std::vector<int32_t> wildcardHits_;
 };
 
 }  // namespace eventlink
