@@ -67,7 +67,10 @@ outsider_code=$?
 member_said=$(env -i PATH=/usr/bin:/bin QT_PLUGIN_PATH="$WORK/plugins" "${member[@]}" "$clock_step" --dry-run -0.25 2>&1)
 member_code=$?
 set -e
-[ "$outsider_code" -ne 0 ] && [[ "$outsider_said" == *"Permission denied"* ]] ||
+# The file mode stops the outsider ("Permission denied"); where the kernel does not enforce it (some
+# sandboxes), the program's own check does.
+[ "$outsider_code" -ne 0 ] && [[ "$outsider_said" == *"Permission denied"* ||
+    "$outsider_said" == *"refused: user 65534 is not a member of group tessaro"* ]] ||
     fail "an outsider ran the clock-step program: $outsider_code $outsider_said"
 [ "$member_code" -eq 0 ] && [[ "$member_said" == *"would step CLOCK_REALTIME by -0.250000000 s"* ]] ||
     fail "a member's step did not reach the setting call: $member_code $member_said"
@@ -92,20 +95,25 @@ fi
 effective=$(sed -n 's/^CapEff:[[:space:]]*//p' "/proc/$pid/status")
 permitted=$(sed -n 's/^CapPrm:[[:space:]]*//p' "/proc/$pid/status")
 stop_process "$pid"
-rm -f "$program_dir/$(basename "$PROBE_MODULE")"
 [ $((0x$effective)) -eq 0 ] && [ $((0x$permitted)) -eq 0 ] || fail "tempora ran with capabilities (CapEff $effective, CapPrm $permitted)"
 grep -qx "Folder=$program_dir" "$home/.config/tessaro/Tempora.ini" || fail "module not loaded from beside tempora"
 pass "installed tempora: no capabilities with QT_PLUGIN_PATH and QT_STYLE_OVERRIDE set, libraries and module found"
 
-# Root runs the shell too: its files go to root's folders, never into the program folder.
+# Root runs the shell too (the probe module still beside it writes a log line at once): its files
+# go to root's folders, never into the program folder, which root could write.
 root_home="$WORK/root-home"
 mkdir -m 700 "$root_home"
 env -i PATH=/usr/bin:/bin HOME="$root_home" QT_QPA_PLATFORM=offscreen TESSARO_CLOCK=simulated \
     TESSARO_REGISTRY_DIR="$WORK/registry" tempora > "$WORK/tempora-root.out" 2>&1 &
 pid=$!
 cleanup_hooks+=("kill -KILL $pid 2>/dev/null")
-wait_for_files 30 "$root_home/.local/state/tessaro/Tempora.log" || { cat "$WORK/tempora-root.out" >&2; fail "tempora as root wrote no log"; }
+wait_for_files 30 "$root_home/.local/state/tessaro/Tempora.log" || {
+    cat "$WORK/tempora-root.out" >&2
+    find /usr /tmp /root "$WORK" -name 'Tempora.*' >&2 2>/dev/null || true
+    fail "tempora as root wrote no log"
+}
 stop_process "$pid"
+rm -f "$program_dir/$(basename "$PROBE_MODULE")"
 [ -z "$(find "$program_dir" -name 'Tempora.*' -o -name 'TimeDrvGnss*.log')" ] || fail "tempora as root wrote into $program_dir"
 pass "tempora as root keeps its files in \$HOME, nothing in $program_dir"
 
