@@ -88,6 +88,8 @@ static int CheckCaller(void) {
 
 int main(int argc, char** argv) {
   KeepStandardDescriptorsOpen();
+  /* Whatever else the caller left open stays out of reach: nothing here needs it. */
+  syscall(SYS_close_range, 3u, ~0u, 0u);
   clearenv();
 
   int dryRun = 0;
