@@ -246,9 +246,11 @@ function(_tessaro_install_everything)
   _tessaro_note_installed(${CMAKE_INSTALL_DATADIR}/doc/tessaro/README.md)
   _tessaro_install_package_docs(tessaro libeventlink1 libtestools1 tessaro-dev tessaro-tools)
   # The machine registry folder belongs to the package (its owner and mode come from the postinst's
-  # dpkg-statoverride); the programs look for it at /var/lib/tessaro/registry only.
+  # dpkg-statoverride); the programs look for it at /var/lib/tessaro/registry only. A plain
+  # `make install` leaves it out: without the group's owner and mode it would only lock every
+  # user but root out of the machine hives.
   if(CMAKE_INSTALL_FULL_LOCALSTATEDIR STREQUAL "/var")
-    install(DIRECTORY DESTINATION /var/lib/tessaro/registry COMPONENT tessaro)
+    install(DIRECTORY DESTINATION /var/lib/tessaro/registry COMPONENT tessaro EXCLUDE_FROM_ALL)
   endif()
 
   include(${TESSARO_PACKAGING_DIR}/TessaroPackage.cmake)

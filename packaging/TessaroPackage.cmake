@@ -20,9 +20,10 @@ get_property(_tessaro_files GLOBAL PROPERTY TESSARO_INSTALLED_FILES)
 list(JOIN _tessaro_files "\n" _tessaro_files_text)
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/packaging/installed-files.txt CONTENT "${_tessaro_files_text}\n")
 
-# A library package's symbols file: the committed list (packaging/debian/<package>.symbols) checked
-# against the built library by dpkg-gensymbols, which fails when a symbol has gone (an ABI break
-# that needs a new SONAME) and adds new ones at this version.
+# A library package's symbols file: the committed list (packaging/debian/<package>.symbols) merged
+# with the built library by dpkg-gensymbols, which adds new symbols at this version. A symbol of the
+# list that the library no longer exports is an ABI break that needs a new SONAME: package_layout
+# fails on it, while the build goes on so that work in progress on a library is not stopped.
 function(_tessaro_library_symbols target package)
   set(stage ${CMAKE_BINARY_DIR}/packaging/symbols-stage/${package})
   set(out ${_tessaro_control}/${package}/symbols)
@@ -30,7 +31,7 @@ function(_tessaro_library_symbols target package)
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/${CMAKE_INSTALL_LIBDIR} ${_tessaro_control}/${package}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${stage}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_SONAME_FILE_NAME:${target}>
-    COMMAND dpkg-gensymbols -c1 -q -v${PROJECT_VERSION} -p${package} -P${stage}
+    COMMAND dpkg-gensymbols -c0 -q -v${PROJECT_VERSION} -p${package} -P${stage}
             -I${TESSARO_PACKAGING_DIR}/debian/${package}.symbols -O${out}
     DEPENDS ${target} ${TESSARO_PACKAGING_DIR}/debian/${package}.symbols VERBATIM)
   add_custom_target(symbols_${package} ALL DEPENDS ${out})

@@ -117,6 +117,13 @@ for package in libeventlink1 libtestools1; do
     dpkg-deb -e "$(deb_of "$package")" "$WORK/control-$package"
     grep -qx "activate-noawait ldconfig" "$WORK/control-$package/triggers" || fail "no ldconfig trigger in $package"
     grep -q "^lib.*\.so\.1 $package #MINVER#" "$WORK/control-$package/symbols" || fail "no symbols file in $package"
+    # Every symbol of the committed list is still exported.
+    committed="$TEST_SOURCES/../debian/$package.symbols"
+    library="$P/$INSTALL_LIBDIR/$(head -n1 "$committed" | cut -d' ' -f1)"
+    exported=$(nm -D --defined-only "$library" | awk '{print $3}')
+    missing=$(sed -n 's/^ \([^@ ]*\)@.*/\1/p' "$committed" | grep -vxF -f <(printf '%s\n' "$exported") || true)
+    [ -z "$missing" ] || fail "$(basename "$library") no longer exports symbols of packaging/debian/$package.symbols (a new SONAME is due):
+$missing"
     grep -q " $package (>= $PACKAGE_VERSION)" "$WORK/control-$package/shlibs" || fail "$package's shlibs pin a version: $(cat "$WORK/control-$package/shlibs")"
 done
 pass "library packages carry symbols, shlibs by minimum version and the ldconfig trigger"
