@@ -21,7 +21,10 @@ namespace {
 
 constexpr int64_t kNsPerSecond = 1'000'000'000;
 constexpr const char* kProgramName = "tessaro-clock-step";
-constexpr int kRefusedExitCode = 3;  // the program's "refused" (tools/tessaro-clock-step)
+// The program's exit codes (tools/tessaro-clock-step/clock_step.h) that mean "no right": the caller
+// is outside the group, or the program itself lacks its capability.
+constexpr int kRefusedExitCode = 3;
+constexpr int kNoRightExitCode = 5;
 
 int64_t RealtimeNs() {
   timespec ts{};
@@ -97,7 +100,8 @@ bool StepClockTo(int64_t targetUnixNs, const std::string& program) {
   const ClockStepResult result = RunClockStep(program, offsetNs);
   if (result.exitCode == 0) return true;
   // Not started (missing, no execute right: not in the group) or refused by the program itself.
-  errno = (result.exitCode == -1 || result.exitCode == kRefusedExitCode) ? EPERM : EIO;
+  const bool noRight = result.exitCode == -1 || result.exitCode == kRefusedExitCode || result.exitCode == kNoRightExitCode;
+  errno = noRight ? EPERM : EIO;
   return false;
 }
 

@@ -18,7 +18,8 @@ enum {
   kClockStepOk = 0,
   kClockStepUsage = 2,    /* the command line does not parse or the offset is out of bounds */
   kClockStepRefused = 3,  /* the caller is neither root nor a member of the program file's group */
-  kClockStepFailed = 4    /* the kernel refused the setting (errno in the message) */
+  kClockStepFailed = 4,   /* the kernel refused the setting for another reason (errno in the message) */
+  kClockStepNoRight = 5   /* the kernel refused for lack of CAP_SYS_TIME: the file capability is missing */
 };
 
 /* The largest step either way: 100 years of 365.25 days, more than a dead real-time clock

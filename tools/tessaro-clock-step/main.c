@@ -44,7 +44,8 @@ static int Usage(FILE* out, int code) {
           "(at most %lld s either way; the result must lie in the years 2000 to 2099).\n"
           "Only root and members of group " kOperatorGroup " may run it.\n"
           "--dry-run: check everything and print the step instead of setting the clock.\n"
-          "Exit codes: 0 set, 2 usage error, 3 refused, 4 the system did not set the clock.\n",
+          "Exit codes: 0 set, 2 usage error, 3 refused, 4 the system did not set the clock,\n"
+          "5 this program lacks CAP_SYS_TIME.\n",
           (long long)kClockStepMaxSeconds);
   return code;
 }
@@ -113,6 +114,10 @@ int main(int argc, char** argv) {
     const int error = errno;
     if (error == ERANGE) {
       fprintf(stderr, kProgramName ": the clock would leave the years 2000 to 2099: not set\n");
+    } else if (error == EPERM) {
+      fprintf(stderr, kProgramName ": the system did not set the clock: this program lacks CAP_SYS_TIME"
+                      " (setcap cap_sys_time+ep on it; not possible in a container without that capability)\n");
+      return kClockStepNoRight;
     } else {
       fprintf(stderr, kProgramName ": the system did not set the clock: %s\n", strerror(error));
     }

@@ -26,7 +26,8 @@ struct ClockStepResult {
 ClockStepResult RunClockStep(const std::string& program, int64_t offsetNs, bool dryRun = false);
 
 // Steps the real clock so that it reads `targetUnixNs` now. True when stepped; false with errno
-// EPERM when the program refused this user or is missing, EIO for any other failure.
+// EPERM when the program refused this user, is missing or lacks its capability, EIO for any other
+// failure.
 bool StepClockTo(int64_t targetUnixNs, const std::string& program = ClockStepProgram());
 
 }  // namespace platform

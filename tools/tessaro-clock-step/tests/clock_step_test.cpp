@@ -202,6 +202,7 @@ TEST(ClockStepClient, HandsOverTheOffsetToTheTargetAndMapsTheAnswer) {
   const Case cases[] = {
       {"stepped", 0, true, 0},
       {"refused", kClockStepRefused, false, EPERM},
+      {"the program lacks its capability", kClockStepNoRight, false, EPERM},
       {"the system said no", kClockStepFailed, false, EIO},
   };
   for (const Case& c : cases) {
