@@ -66,11 +66,12 @@ Keeps the clocks of a metering installation's computers correct: the Tempora
 shell with its GNSS time-synchronisation module and the Tavor device program.
 Members of group tessaro may set the clock through a small privileged helper
 and change the machine registry.")
-# groupadd creates the operators' group; setcap (recommended) gives the helper its right.
-set(CPACK_DEBIAN_TESSARO_PACKAGE_DEPENDS "passwd")
+# groupadd creates the operators' group; setcap (recommended) gives the helper its right. The
+# libraries of this build by minimum version, as their shlibs say: dpkg-shlibdeps does not see the
+# sibling packages' shlibs.
+set(CPACK_DEBIAN_TESSARO_PACKAGE_DEPENDS
+    "passwd, libeventlink1 (>= ${PROJECT_VERSION}), libtestools1 (>= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_TESSARO_PACKAGE_RECOMMENDS "libcap2-bin")
-# The libraries of this build: dpkg-shlibdeps does not see the sibling packages' shlibs.
-set(CPACK_COMPONENT_TESSARO_DEPENDS libeventlink1 libtestools1)
 set(CPACK_DEBIAN_TESSARO_PACKAGE_CONTROL_EXTRA ${_tessaro_control}/tessaro/postinst ${_tessaro_control}/tessaro/postrm)
 
 set(CPACK_DEBIAN_LIBEVENTLINK1_PACKAGE_NAME libeventlink1)
@@ -99,7 +100,7 @@ The reference event server es-server (with a systemd unit, not enabled),
 the event sender es-send, the GNSS receiver simulator nmea-sim and the Tavor-1
 device simulator tavor-sim, for test installations and demonstrations; not
 needed on a production computer.")
-set(CPACK_COMPONENT_TESSARO-TOOLS_DEPENDS libeventlink1)
+set(CPACK_DEBIAN_TESSARO-TOOLS_PACKAGE_DEPENDS "libeventlink1 (>= ${PROJECT_VERSION})")
 
 if(TARGET EventLink)
   _tessaro_library_symbols(EventLink libeventlink1)

@@ -110,9 +110,11 @@ pass "$binaries binaries, run paths without \$ORIGIN ('${INSTALL_RPATH:-none: li
 
 # Dependencies: computed from the binaries, the libraries of this build by version at least.
 depends=$(dpkg-deb -f "$(deb_of tessaro)" Depends)
-for dependency in libc6 libstdc++6 libqt6widgets6 passwd; do
-    grep -q "$dependency" <<<"$depends" || fail "tessaro's Depends lacks $dependency: $depends"
+for dependency in libc6 libstdc++6 libqt6widgets6 passwd "libeventlink1 (>= $PACKAGE_VERSION)" "libtestools1 (>= $PACKAGE_VERSION)"; do
+    grep -qF "$dependency" <<<"$depends" || fail "tessaro's Depends lacks $dependency: $depends"
 done
+grep -qF "libeventlink1 (>= $PACKAGE_VERSION)" <<<"$(dpkg-deb -f "$(deb_of tessaro-tools)" Depends)" ||
+    fail "tessaro-tools does not depend on libeventlink1"
 for package in libeventlink1 libtestools1; do
     dpkg-deb -e "$(deb_of "$package")" "$WORK/control-$package"
     grep -qx "activate-noawait ldconfig" "$WORK/control-$package/triggers" || fail "no ldconfig trigger in $package"
