@@ -40,12 +40,13 @@ std::string ParentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-void MakeFolders(const std::string& path) {
+// `mode` for the folders it creates (before the umask).
+void MakeRegistryFolders(const std::string& path, mode_t mode = 0777) {
   if (path.empty() || path == "/" || path == ".") return;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) return;
-  MakeFolders(ParentOf(path));
-  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+  MakeRegistryFolders(ParentOf(path), mode);
+  if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) {
     throw ERegistryException("Cannot create the registry folder '" + path + "': " + ErrnoText(errno));
   }
 }
@@ -211,7 +212,8 @@ RegKey HiveFile::Load() const {
 void HiveFile::Update(const std::function<bool(RegKey& tree)>& change) {
   const std::string folder = ParentOf(path_);
   if (InMachineFolder() && !IsWritableDir(folder)) throw ERegistryException(MachineRegistryRefusal(folder, root_, true));
-  MakeFolders(folder);
+  // The user's own registry is private to the user, as the rest of the user's configuration folder.
+  MakeRegistryFolders(folder, folder == UserRegistryFolder() ? 0700 : 0777);
   const std::string lockPath = path_ + ".lock";
   const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) throw ERegistryException("Cannot lock '" + lockPath + "': " + ErrnoText(errno));

@@ -93,6 +93,11 @@ TEST_F(RegistryFolders, EachUserHasAnOwnCurrentUserHiveAndTheMachineHivesAreShar
   EXPECT_EQ(HivePath(HKEY_LOCAL_MACHINE), machine_ + "/HKLM.reg");
   EXPECT_EQ(HivePath(HKEY_CLASSES_ROOT), machine_ + "/HKCR.reg");
   EXPECT_FALSE(test_support::ReadFileText(machine_ + "/HKLM.reg").empty());
+  for (const std::string& folder : {home1 + "/.config/tessaro", home1 + "/.config/tessaro/registry"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << folder << " is private to the user";
+  }
 
   const std::string home2 = BecomeUser("user2");
   EXPECT_EQ(Read(HKEY_CURRENT_USER, "Layout"), "<no key>");
