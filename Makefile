@@ -9,7 +9,7 @@ DEB_PACKAGES := cmake make g++ pkg-config ccache \
   qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb xauth x11-utils imagemagick xdotool clang tzdata libgeographiclib-dev \
-  dpkg-dev file libcap2-bin
+  dpkg-dev file libcap2-bin lintian
 
 # Test peers whose packages would start a system service: installed with services kept from
 # starting (a policy-rc.d of our own only while apt runs, when the system has none), so the
@@ -69,7 +69,7 @@ install: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) -j$(JOBS) --target install
 
-# build/tessaro_<version>_<arch>.deb
+# build/<package>_<version>_<arch>.deb: tessaro, libeventlink1, libtestools1, tessaro-dev, tessaro-tools
 package: build
 	cmake --build $(BUILD) --target package
 

@@ -1,17 +1,23 @@
-# Shared by the package tests: where the package is, failing and skipping, a private work folder
+# Shared by the package tests: where the packages are, failing and skipping, a private work folder
 # removed at exit, and an unpacked copy of the package.
 # (No `| grep -q` under pipefail: grep's early exit can kill the writer and fail the pipeline.)
 set -euo pipefail
 
 ARCH=$(dpkg --print-architecture)
-DEB="$PACKAGE_SCRATCH/${PACKAGE_NAME}_${PACKAGE_VERSION}_${ARCH}.deb"
 SKIP_CODE=77   # the tests' SKIP_RETURN_CODE
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIP: $*"; exit "$SKIP_CODE"; }
 pass() { echo "ok: $*"; }
 
-[ -f "$DEB" ] || fail "no package at $DEB"
+# The package file of one package of the build ($PACKAGES lists them, the programs' first).
+deb_of() { echo "$PACKAGE_SCRATCH/${1}_${PACKAGE_VERSION}_${ARCH}.deb"; }
+read -r -a PACKAGE_LIST <<<"$PACKAGES"
+DEBS=()
+for package in "${PACKAGE_LIST[@]}"; do
+    DEBS+=("$(deb_of "$package")")
+    [ -f "${DEBS[-1]}" ] || fail "no package at ${DEBS[-1]}"
+done
 
 # A private folder for this test, world-traversable so that another user can run programs in it.
 WORK=$(mktemp -d "$PACKAGE_SCRATCH/work.XXXXXX")
@@ -24,10 +30,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Unpacks the package into $1 (created); PREFIX_DIR is the prefix inside it.
+# Unpacks every package into $1 (created); PREFIX_DIR is the prefix inside it.
 unpack_package() {
+    local deb
     mkdir -p "$1"
-    dpkg-deb -x "$DEB" "$1"
+    for deb in "${DEBS[@]}"; do dpkg-deb -x "$deb" "$1"; done
     PREFIX_DIR="$1$INSTALL_PREFIX"
 }
 

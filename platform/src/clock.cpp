@@ -1,10 +1,14 @@
 #include "platform/clock.h"
 
+#include <cerrno>
+
 #include <ctime>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/clock_step.h"
 
 namespace platform {
 namespace {
@@ -92,7 +96,11 @@ bool SystemClock::SetLocalTime(const SystemTime& local) {
   timespec ts{};
   ts.tv_sec = static_cast<time_t>(unixMs / 1000);
   ts.tv_nsec = static_cast<long>((unixMs % 1000) * 1000000);
-  return clock_settime(CLOCK_REALTIME, &ts) == 0;
+  // A service started with CAP_SYS_TIME (AmbientCapabilities in its unit) sets the clock itself;
+  // everyone else is refused here without any change and steps it through the privileged program.
+  if (clock_settime(CLOCK_REALTIME, &ts) == 0) return true;
+  if (errno != EPERM) return false;
+  return StepClockTo(unixMs * 1'000'000);
 }
 
 uint32_t SystemClock::TickCount() { return MonotonicMs32(); }

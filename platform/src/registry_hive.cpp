@@ -24,7 +24,8 @@ bool IsWritableDir(const std::string& path) {
 // A folder with the set-group-ID bit is shared by a group (the machine-wide hive folder of an
 // installation): the files we create there must stay writable for the other members, whatever
 // this process's umask says.
-constexpr mode_t kSharedFileMode = 0664;
+// Group-only: the machine hive holds secrets (Tavor's password) that other users must not read.
+constexpr mode_t kSharedFileMode = 0660;
 constexpr mode_t kPrivateFileMode = 0644;
 
 bool IsGroupSharedFolder(const std::string& folder) {
@@ -39,12 +40,13 @@ std::string ParentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-void MakeFolders(const std::string& path) {
+// `mode` for the folders it creates (before the umask).
+void MakeRegistryFolders(const std::string& path, mode_t mode = 0777) {
   if (path.empty() || path == "/" || path == ".") return;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) return;
-  MakeFolders(ParentOf(path));
-  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+  MakeRegistryFolders(ParentOf(path), mode);
+  if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) {
     throw ERegistryException("Cannot create the registry folder '" + path + "': " + ErrnoText(errno));
   }
 }
@@ -68,7 +70,7 @@ class FdGuard {
 void ShareWithGroup(int fd, const std::string& folder) {
   struct stat st {};
   if (!IsGroupSharedFolder(folder) || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) return;
-  if ((st.st_mode & kSharedFileMode) != kSharedFileMode) ::fchmod(fd, st.st_mode | kSharedFileMode);
+  if ((st.st_mode & 0777) != kSharedFileMode) ::fchmod(fd, kSharedFileMode);
 }
 
 void LockFd(int fd, int op) {
@@ -158,16 +160,37 @@ void ReplaceFileAtomically(const std::string& path, const std::string& data) {
 
 }  // namespace
 
-std::string RegistryFolder() {
-  if (const char* dir = std::getenv("TESSARO_REGISTRY_DIR"); dir && *dir) return dir;
-  static const char* kSystemFolder = "/var/lib/tessaro/registry";
-  if (IsWritableDir(kSystemFolder)) return kSystemFolder;
-  return ConfigHome() + "/tessaro/registry";
+std::string MachineRegistryFolder() {
+  if (const char* dir = std::getenv("TESSARO_MACHINE_REGISTRY_DIR"); dir && *dir) return dir;
+  return kDefaultMachineRegistryFolder;
 }
 
-std::string HivePath(HKEY root) { return RegistryFolder() + "/" + RootKeyShortName(root) + ".reg"; }
+std::string UserRegistryFolder() { return ConfigHome() + "/tessaro/registry"; }
+
+std::string RegistryFolder(HKEY root) {
+  if (const char* dir = std::getenv("TESSARO_REGISTRY_DIR"); dir && *dir) return dir;
+  if (root == HKEY_CURRENT_USER) return UserRegistryFolder();
+  // The machine's hives stay the machine's even for a user who may not change them: such a write
+  // fails naming the group (HiveFile::Update) instead of landing unseen in the user's folder.
+  const std::string machine = MachineRegistryFolder();
+  struct stat st {};
+  if (::stat(machine.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return machine;
+  return UserRegistryFolder();
+}
+
+std::string HivePath(HKEY root) { return RegistryFolder(root) + "/" + RootKeyShortName(root) + ".reg"; }
+
+std::string MachineRegistryRefusal(const std::string& folder, HKEY root, bool write) {
+  return std::string("The machine registry folder '") + folder + "' is not " + (write ? "writable" : "readable") +
+         " for this user: only root and members of group tessaro may " + (write ? "change " : "read ") +
+         RootKeyName(root) + " (an administrator adds a user with 'usermod -aG tessaro USER'; it takes effect at the next login)";
+}
 
 HiveFile::HiveFile(HKEY root) : root_(root), path_(HivePath(root)) {}
+
+bool HiveFile::InMachineFolder() const {
+  return root_ != HKEY_CURRENT_USER && ParentOf(path_) == MachineRegistryFolder();
+}
 
 RegKey HiveFile::Load() const {
   // Writers replace the file by rename, so a reader always sees a whole file; the shared lock
@@ -179,13 +202,18 @@ RegKey HiveFile::Load() const {
   if (fd >= 0) ShareWithGroup(fd, ParentOf(path_));
   if (fd >= 0) LockFd(fd, LOCK_SH);
   std::string text;
+  if (InMachineFolder() && ::access(ParentOf(path_).c_str(), R_OK | X_OK) != 0 && errno == EACCES) {
+    throw ERegistryException(MachineRegistryRefusal(ParentOf(path_), root_, false));
+  }
   if (!ReadWholeFile(path_, text)) return RegKey();
   return ParseHive(text, root_, path_);
 }
 
 void HiveFile::Update(const std::function<bool(RegKey& tree)>& change) {
   const std::string folder = ParentOf(path_);
-  MakeFolders(folder);
+  if (InMachineFolder() && !IsWritableDir(folder)) throw ERegistryException(MachineRegistryRefusal(folder, root_, true));
+  // The user's own registry is private to the user, as the rest of the user's configuration folder.
+  MakeRegistryFolders(folder, folder == UserRegistryFolder() ? 0700 : 0777);
   const std::string lockPath = path_ + ".lock";
   const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) throw ERegistryException("Cannot lock '" + lockPath + "': " + ErrnoText(errno));

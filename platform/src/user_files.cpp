@@ -34,8 +34,15 @@ std::string BaseFolder(const std::string& value, const std::string& home, const 
   return home + fallback;
 }
 
+// The system's program folders hold what the package manager installed and nothing else: root
+// may write there, but a file a user's run left behind would outlive the package's removal.
+bool InSystemProgramTree(const std::string& folder) {
+  const std::string normal = std::filesystem::path(folder).lexically_normal().string();
+  return normal == "/usr" || normal.rfind("/usr/", 0) == 0;
+}
+
 std::string ChooseFolder(const std::string& programDir, const UserFileEnvironment& env, const std::string& base) {
-  if (!programDir.empty() && env.writable(programDir)) return programDir;
+  if (!programDir.empty() && !InSystemProgramTree(programDir) && env.writable(programDir)) return programDir;
   const std::string folder = base + kOwnSubfolder;
   MakeFolders(folder, kPrivateFolderMode);
   return folder;

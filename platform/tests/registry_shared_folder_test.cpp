@@ -1,5 +1,6 @@
 // The machine-wide hive folder of an installation is shared by a group (set-group-ID folder):
-// every member must be able to lock and replace the hives that another member wrote.
+// every member must be able to lock and replace the hives that another member wrote, and nobody
+// else may read them (they hold passwords).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -22,7 +23,7 @@ TEST(RegistrySharedFolder, FilesInAGroupFolderStayGroupWritableWhateverTheUmask)
     mode_t expectedFileMode;
   };
   const Case cases[] = {
-      {"set-group-ID folder", 02775, 0664},
+      {"set-group-ID folder", 02770, 0660},
       {"ordinary folder", 0755, 0644},
   };
   const mode_t oldMask = ::umask(022);

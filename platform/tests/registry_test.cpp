@@ -400,23 +400,6 @@ TEST_F(Registries, WriteReplacesTheHiveFileInsteadOfRewritingIt) {
   EXPECT_NE(ReadFileText(hive).find("new"), std::string::npos);
 }
 
-TEST(RegistryFolder, DefaultFolderFollowsXdgConfigHome) {
-  ScopedRegistryFolder scoped;  // restores TESSARO_REGISTRY_DIR afterwards
-  ::unsetenv("TESSARO_REGISTRY_DIR");
-  const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
-  const std::string saved = oldXdg ? oldXdg : "";
-  ::setenv("XDG_CONFIG_HOME", scoped.Path().c_str(), 1);
-  if (::access("/var/lib/tessaro/registry", W_OK) != 0) {
-    EXPECT_EQ(RegistryFolder(), scoped.Path() + "/tessaro/registry");
-    EXPECT_EQ(HivePath(HKEY_CURRENT_USER), scoped.Path() + "/tessaro/registry/HKCU.reg");
-  }
-  if (oldXdg) {
-    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
-}
-
 TEST(RegistryPaths, RootedPathsTakeFullAndShortRootNames) {
   HKEY root{};
   std::string rest;

@@ -64,6 +64,16 @@ TEST_F(UserFileFolders, AReadOnlyProgramFolderSendsThemToTheUsersFolders) {
   }
 }
 
+TEST_F(UserFileFolders, AProgramFolderUnderUsrIsNeverUsedEvenWhenWritable) {
+  const UserFileEnvironment env = Environment(true, root_ + "/cfg", root_ + "/state");
+  for (const std::string program : {"/usr/lib/x86_64-linux-gnu/tessaro", "/usr/local/lib/tessaro", "/usr/bin/../lib/t"}) {
+    SCOPED_TRACE(program);
+    EXPECT_EQ(SettingsFolder(program, env), root_ + "/cfg/tessaro");
+    EXPECT_EQ(LogFolder(program, env), root_ + "/state/tessaro");
+  }
+  EXPECT_EQ(SettingsFolder("/usrlocal/tessaro", env), "/usrlocal/tessaro");
+}
+
 TEST_F(UserFileFolders, TheLogFolderFollowsWhereTheSettingsWent) {
   const std::string program = root_ + "/program";
   const std::string state = root_ + "/state/tessaro";

@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
                                   "); второй экземпляр другого пользователя не будет замечен");
     platform_qt::GuardedApplication app(argc, argv);
     app.setApplicationName(QString::fromUtf8(tavor_app::kCaption));
+    // Docks and task bars match the window to its launcher (packaging/desktop/tessaro-tavor.desktop).
+    app.setDesktopFileName(QStringLiteral("tessaro-tavor"));
     app.setWindowIcon(tavor_app::ClockIcon());
     // The window hides in the tray; only "Выход" or closing it ends the program.
     app.setQuitOnLastWindowClosed(false);

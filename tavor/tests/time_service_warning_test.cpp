@@ -1,9 +1,12 @@
 // Another program disciplining the clock: one warning line each time the schedule becomes active.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "serial_fakes.h"
 #include "tavor/controller.h"
@@ -119,6 +122,30 @@ TEST_F(TavorTimeServiceWarning, SwitchingTheScheduleOnWarnsEachTimeButNotWhileIt
   controller->ApplyParameters();
   EXPECT_EQ(view.Warnings("chronyd"), 2);
   EXPECT_EQ(view.pane.back().rfind("Окончание работы модуля Тавор.", 0), 0u);
+}
+
+// A port the system refuses for lack of rights: the log names the group that owns serial devices.
+TEST(TavorPortRights, APortRefusedForLackOfRightsNamesTheGroupDialout) {
+  struct Case {
+    const char* what;
+    int error;
+    bool namesGroup;
+  };
+  const Case cases[] = {{"permission denied", EACCES, true}, {"no such device", ENOENT, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto line = std::make_shared<comm_test::FakeLine>();
+    line->openError = c.error;
+    TTavor link{comm_test::FakeFactory(line)};
+    std::vector<std::string> trace;
+    link.OnTrace = [&](const std::string& text, int) { trace.push_back(text); };
+    TSettings settings;
+    SetDefaults(settings);
+    link.ReadDeviceTime(settings);
+    bool named = false;
+    for (const auto& text : trace) named = named || text.find("группу dialout") != std::string::npos;
+    EXPECT_EQ(named, c.namesGroup);
+  }
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
 
   platform_qt::GuardedApplication app(argc, argv);
   app.setApplicationName(QString::fromUtf8("Синхронизация времени"));
+  // Docks and task bars match the window to its launcher (packaging/desktop/tessaro-tempora.desktop).
+  app.setDesktopFileName(QStringLiteral("tessaro-tempora"));
   app.setWindowIcon(tempora::MakeMainIcon());
   app.setQuitOnLastWindowClosed(false);  // the close sequence decides when the shell ends
 

@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -173,6 +174,28 @@ TEST(GnssJournalFolder, LiesBesideTheShellsLogInTheUsersStateFolder) {
   library.Start();
   EXPECT_NE(JournalText(root / "state" / "tessaro").find(kWarningEvent), std::string::npos);
   EXPECT_EQ(JournalText(settingsFolder), "");
+}
+
+// A port the system refuses for lack of rights: the module's log line and journal name the group
+// that owns serial devices; the error itself still reaches the caller as the port's own.
+TEST_F(TimeServiceWarning, APortRefusedForLackOfRightsNamesTheGroupDialout) {
+  struct Case {
+    const char* what;
+    int error;
+    bool namesGroup;
+  };
+  // The journal folder is shared by the cases: the one that must not name the group comes first.
+  const Case cases[] = {{"no such device", ENOENT, false}, {"permission denied", EACCES, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui_.lines.clear();
+    line_->openError = c.error;
+    auto library = Library("", {});
+    EXPECT_THROW(library->Start(), comm::ECommError);
+    const bool logged = !ui_.lines.empty() && ui_.lines.back().find("группу dialout") != std::string::npos;
+    EXPECT_EQ(logged, c.namesGroup) << (ui_.lines.empty() ? "" : ui_.lines.back());
+    EXPECT_EQ(JournalText(root_).find("группу dialout") != std::string::npos, c.namesGroup);
+  }
 }
 
 }  // namespace

@@ -40,10 +40,17 @@ static void Pump(int ms) {
   }
 }
 
-static int Usage(void) {
-  fprintf(stderr,
-          "usage: es-send [--server ADDRESS] [--port N] [--count N] [--code N] [--text TEXT] [--listen MS]\n");
-  return 2;
+static int Usage(FILE *out, int code) {
+  fprintf(out,
+          "usage: es-send [--server ADDRESS] [--port N] [--count N] [--code N] [--text TEXT] [--listen MS]\n"
+          "  --server ADDRESS  event server (default 127.0.0.1)\n"
+          "  --port N          its event port (default 2024)\n"
+          "  --count N         events to send (default 1)\n"
+          "  --code N          their event code (default 1)\n"
+          "  --text TEXT       their text (default es-send)\n"
+          "  --listen MS       also show the events routed back for MS milliseconds\n"
+          "Exit codes: 0 every event sent, 1 some refused, 2 usage error.\n");
+  return code;
 }
 
 int main(int argc, char **argv) {
@@ -52,7 +59,8 @@ int main(int argc, char **argv) {
   const char *text = "es-send";
   for (int i = 1; i < argc; ++i) {
     const char *arg = argv[i];
-    if (i + 1 >= argc) return Usage();
+    if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) return Usage(stdout, 0);
+    if (i + 1 >= argc) return Usage(stderr, 2);
     const char *value = argv[++i];
     if (strcmp(arg, "--server") == 0) server = value;
     else if (strcmp(arg, "--port") == 0) port = atoi(value);
@@ -60,9 +68,9 @@ int main(int argc, char **argv) {
     else if (strcmp(arg, "--code") == 0) code = atoi(value);
     else if (strcmp(arg, "--text") == 0) text = value;
     else if (strcmp(arg, "--listen") == 0) listenMs = atoi(value);
-    else return Usage();
+    else return Usage(stderr, 2);
   }
-  if (port <= 0 || count < 0) return Usage();
+  if (port <= 0 || count < 0) return Usage(stderr, 2);
 
   /* The by-address connection carries the port; the connect export then adopts it as the
    * default connection when its address is the configured one (127.0.0.1 unless the registry

@@ -1,6 +1,7 @@
 #include "reg_tool.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -25,7 +26,23 @@ constexpr const char* kUsageText =
     "       tessaro-reg export [KEY]\n"
     "       tessaro-reg import FILE|-\n"
     "KEY: HKEY_LOCAL_MACHINE\\Software\\... or HKLM\\Software\\... (also HKCU, HKCR); NAME @ is the\n"
-    "default value. Hives live in $TESSARO_REGISTRY_DIR.\n";
+    "default value.\n";
+
+// Where the hives are for this user, as RegistryFolder chooses.
+std::string FoldersText() {
+  std::string text = "Folders:\n";
+  if (const char* dir = std::getenv("TESSARO_REGISTRY_DIR"); dir && *dir) {
+    return text + "  all three hives: " + dir + " (TESSARO_REGISTRY_DIR)\n";
+  }
+  text += "  HKEY_CURRENT_USER: " + platform::RegistryFolder(platform::HKEY_CURRENT_USER) + " (this user's own)\n";
+  text += "  HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT: " + platform::RegistryFolder(platform::HKEY_LOCAL_MACHINE);
+  if (platform::RegistryFolder(platform::HKEY_LOCAL_MACHINE) == platform::MachineRegistryFolder()) {
+    text += " (the machine's; root and members of group tessaro may read and change them)\n";
+  } else {
+    text += " (no machine folder " + platform::MachineRegistryFolder() + " here: the user's folder)\n";
+  }
+  return text + "  TESSARO_REGISTRY_DIR=DIR puts all three hives into DIR.\n";
+}
 
 struct UsageError {
   std::string message;
@@ -219,7 +236,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     } else if (cmd == "import") {
       Import(args, in);
     } else if (cmd == "-h" || cmd == "--help" || cmd == "help") {
-      out << kUsageText;
+      out << kUsageText << FoldersText();
     } else {
       throw UsageError{"unknown command '" + cmd + "'"};
     }

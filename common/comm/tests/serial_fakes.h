@@ -60,6 +60,7 @@ struct FakeLine {
   int setLineError = 0;
   bool isCharDevice = true;
   std::set<std::string> openable;  // empty: every path opens
+  int openError = 0;                // not 0: every open answers this errno value
   std::vector<std::string> opened;
   comm::TtyAttributes attributes;
   std::string written;
@@ -97,6 +98,7 @@ class FakeSerialDevice final : public comm::SerialDevice {
   explicit FakeSerialDevice(std::shared_ptr<FakeLine> line) : line_(std::move(line)) {}
   int Open(const std::string& path) override {
     std::lock_guard lock(line_->mutex);
+    if (line_->openError != 0) return line_->openError;
     if (!line_->openable.empty() && !line_->openable.count(path)) return ENOENT;
     line_->opened.push_back(path);
     open_ = true;

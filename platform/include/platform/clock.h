@@ -24,7 +24,9 @@ class Clock {
 };
 
 // The real clock: clock_gettime/clock_settime(CLOCK_REALTIME), local time by the tz database.
-// Setting needs CAP_SYS_TIME; without it SetLocalTime answers false.
+// Setting calls clock_settime when the process holds CAP_SYS_TIME (a service given it by its
+// unit), else steps the clock through tessaro-clock-step (platform/clock_step.h), which only
+// root and members of group tessaro may run. False with errno EPERM when neither may set it.
 class SystemClock : public Clock {
  public:
   DateTime Now() override;

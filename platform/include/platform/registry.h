@@ -152,11 +152,19 @@ std::string FormatRegValue(const RegValue& value);
 // A whole hive file: header, blank line and every key below the root.
 std::string FormatHive(const RegKey& tree, HKEY root);
 
-// The hive files. The folder is $TESSARO_REGISTRY_DIR; without it /var/lib/tessaro/registry
-// when that folder exists and is writable, else $XDG_CONFIG_HOME/tessaro/registry
-// (~/.config/tessaro/registry).
-std::string RegistryFolder();
+// The hive files. HKEY_CURRENT_USER is always the user's own: $XDG_CONFIG_HOME/tessaro/registry
+// (~/.config/tessaro/registry). HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT are the machine's:
+// MachineRegistryFolder() when it exists (an installation; root:tessaro 2770, hives 0660), else
+// the user's folder (a build tree, a copied folder). $TESSARO_REGISTRY_DIR puts all three hives
+// into one folder (tests, demos).
+inline constexpr const char* kDefaultMachineRegistryFolder = "/var/lib/tessaro/registry";
+// $TESSARO_MACHINE_REGISTRY_DIR, else kDefaultMachineRegistryFolder.
+std::string MachineRegistryFolder();
+std::string UserRegistryFolder();
+std::string RegistryFolder(HKEY root);
 std::string HivePath(HKEY root);
+// Why a machine hive cannot be read or changed by this user, naming the group that may.
+std::string MachineRegistryRefusal(const std::string& folder, HKEY root, bool write);
 
 // Locked access to one hive file.
 class HiveFile {
@@ -164,16 +172,20 @@ class HiveFile {
   explicit HiveFile(HKEY root);
   HKEY Root() const { return root_; }
   const std::string& Path() const { return path_; }
-  // The current tree under a shared lock; a missing file is an empty hive.
+  // The current tree under a shared lock; a missing file is an empty hive. A machine hive in a
+  // folder this user may not read raises MachineRegistryRefusal's message.
   RegKey Load() const;
   // Re-reads the file under an exclusive lock, lets `change` modify the tree and, when it
   // returns true, writes the result atomically. A file that does not parse is never replaced:
-  // the parse error is thrown.
+  // the parse error is thrown. A machine hive in a folder this user may not write is never
+  // redirected elsewhere: MachineRegistryRefusal's message is thrown.
   void Update(const std::function<bool(RegKey& tree)>& change);
   // Whether this process may write the hive (folder and file writable).
   bool Writable() const;
 
  private:
+  bool InMachineFolder() const;
+
   HKEY root_;
   std::string path_;
 };

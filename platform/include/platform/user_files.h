@@ -27,7 +27,8 @@ std::string ProgramFolder();
 std::string ConfigHome(const UserFileEnvironment& env = UserFileEnvironment::Current());
 std::string StateHome(const UserFileEnvironment& env = UserFileEnvironment::Current());
 
-// The folder for settings files (Tempora.ini): programDir, else <ConfigHome>/tessaro.
+// The folder for settings files (Tempora.ini): programDir, else <ConfigHome>/tessaro. A program
+// folder under /usr is never chosen, even for root, who may write there.
 std::string SettingsFolder(const std::string& programDir,
                            const UserFileEnvironment& env = UserFileEnvironment::Current());
 // The folder for logs and journals (Tempora.log): programDir, else <StateHome>/tessaro.

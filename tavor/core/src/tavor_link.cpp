@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "comm/comm_error.h"
 #include "platform/clock.h"
 #include "tavor/tavor.h"
 #include "tavor/texts.h"
@@ -64,13 +65,18 @@ bool TTavor::TakePort(int32_t portNumber) {
     Pause(kPortSettleMs);
     Trace(head + texts::kTakePortDone);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // An open that failed part-way must not leave the port open: every later take would fail.
     try {
       port_->Close();
     } catch (const std::exception&) {
     }
     Trace(head + texts::kTakePortFailed);
+    // A port refused for lack of rights: the log also says which group the operator needs.
+    if (const auto* commError = dynamic_cast<const comm::ECommError*>(&error)) {
+      const std::string hint = comm::PortPermissionHint(port_->DeviceName(), commError->ErrorCode());
+      if (!hint.empty()) Trace(hint);
+    }
     return false;
   }
 }

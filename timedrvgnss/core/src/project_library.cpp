@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "comm/comm_error.h"
 #include "otherutils/monotonic_ticks.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
@@ -155,7 +156,15 @@ void TProjectLibrary::WriteSettings() {
 }
 
 void TProjectLibrary::Start() {
-  Port.Open();
+  try {
+    Port.Open();
+  } catch (const comm::ECommError& error) {
+    // The message shown stays the port's own; the log and the journal also say what to change.
+    if (const std::string hint = comm::PortPermissionHint(Port.DeviceName(), error.ErrorCode()); !hint.empty()) {
+      Note("порт не открыт", hint, true);
+    }
+    throw;
+  }
   waitingForReceiver_ = false;
   MaxDelta = 0;
   MaxDeltaTime = platform::Now();

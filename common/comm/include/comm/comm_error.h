@@ -17,6 +17,10 @@ class ECommError : public std::runtime_error {
   int code_;
 };
 
+// For a port that the system refused to open for lack of rights (EACCES, EPERM): the cause in the
+// operator's language, naming the group that owns serial devices; "" for any other error code.
+std::string PortPermissionHint(const std::string& device, int code);
+
 inline constexpr const char* sPortAlreadyOpen = "Port already assigned (open)";
 inline constexpr const char* sErrorAccessingDevice = "Error accessing specified device";
 inline constexpr const char* sInvalidDeviceHandle = "Invalid device handle, access denied";
