@@ -36,6 +36,10 @@ TSyncAttempt AttemptClockSetting(const std::string& buffer, const TSyncParams& p
       attempt.Outcome = TSyncOutcome::BeforeBuildDate;
       return attempt;
     }
+    if (params.LatestTarget > 0 && attempt.Target > params.LatestTarget) {
+      attempt.Outcome = TSyncOutcome::FarFuture;
+      return attempt;
+    }
   } else {
     const double a = Frac(now * kHoursPerDay);  // position of each clock within its hour
     const double b = Frac(receiver * kHoursPerDay);
@@ -68,6 +72,8 @@ std::string OutcomeCause(TSyncOutcome outcome) {
       return "часы ЭВМ и приемника расходятся внутри часа больше чем на полчаса";
     case TSyncOutcome::BeforeBuildDate:
       return "дата приемника раньше даты сборки программы (сбой счета недель приемника?)";
+    case TSyncOutcome::FarFuture:
+      return "дата приемника более чем на 20 лет позже даты сборки программы (сбой счета недель приемника?)";
     case TSyncOutcome::RefusedBand:
       return "поправка 14-16 с или 29-31 с не применяется";
     case TSyncOutcome::SetDenied:

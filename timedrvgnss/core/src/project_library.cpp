@@ -14,21 +14,37 @@
 
 namespace timedrvgnss {
 
+template <typename F>
+void TProjectLibrary::AtEventBoundary(F&& event) {
+  try {
+    event();
+  } catch (...) {
+    if (ui_)
+      ui_->HandleException(std::current_exception());
+    else
+      platform::HandleException(std::current_exception());
+  }
+}
+
 TProjectLibrary::TProjectLibrary(IMainProjectForm* host, IGnssModuleUi* ui, comm::SerialDeviceFactory deviceFactory,
                                  std::optional<platform::TimeServiceRoots> timeServices)
     : Port(comm::TCommProfile::GnssModule, std::move(deviceFactory)),
       Host(host),
       ui_(ui),
       timeServices_(std::move(timeServices)) {
-  Port.OnRxChar = [this](comm::TCustomComm*, int32_t count) { OnRxChar(count); };
+  Port.OnRxChar = [this](comm::TCustomComm*, int32_t count) { AtEventBoundary([&] { OnRxChar(count); }); };
   Port.OnDsr = [this](comm::TCustomComm*) {
-    if (window_) window_->DsrChanged(Port.GetModemSignal(2));
+    AtEventBoundary([&] {
+      if (window_) window_->DsrChanged(Port.GetModemSignal(2));
+    });
   };
   Port.OnCts = [this](comm::TCustomComm*) {
-    if (window_) window_->CtsChanged(Port.GetModemSignal(1));
+    AtEventBoundary([&] {
+      if (window_) window_->CtsChanged(Port.GetModemSignal(1));
+    });
   };
   NextSyncTick = 0;
-  watchTimer_ = platform::MessageQueue::ForCurrentThread().SetTimer(kWatchPeriodMs, [this] { Watch(); });
+  watchTimer_ = platform::MessageQueue::ForCurrentThread().SetTimer(kWatchPeriodMs, [this] { AtEventBoundary([&] { Watch(); }); });
   ReadSettings();
 }
 
@@ -202,6 +218,7 @@ bool TProjectLibrary::RunClockSetting(const std::string& buffer, double dollarTi
   params.HourOffset = HourOffset;
   params.DelayMs = ReceiverDelayMs + (bAddTransmissionTime ? lfTick - dollarTick : 0.0);
   params.EarliestTarget = BuildDate();
+  params.LatestTarget = LatestReceiverDate();
   TSyncAttempt attempt;
   try {
     attempt = AttemptClockSetting(buffer, params, platform::CurrentClock());

@@ -16,6 +16,7 @@ enum class TSyncOutcome {
   NotUsable,        // not an RMC sentence with a valid time: failure, tried again next sentence
   OutsideHalfHour,  // correction mode: clocks more than half an hour apart within the hour (failure)
   BeforeBuildDate,  // hour-offset mode: a target before the program was built (failure)
+  FarFuture,        // hour-offset mode: a target too long after the program was built (failure)
   RefusedBand,      // a correction of 14-16 s or 29-31 s: not set, counts as success
   Set,              // the clock was set
   SetDenied,        // the system refused to set the clock: counts as success
@@ -27,6 +28,8 @@ struct TSyncParams {
   double DelayMs = 0;
   // No target before this day is set in hour-offset mode (0: no lower bound).
   platform::DateTime EarliestTarget = 0;
+  // No target after this moment is set in hour-offset mode (0: no upper bound).
+  platform::DateTime LatestTarget = 0;
 };
 
 struct TSyncAttempt {

@@ -92,6 +92,9 @@ class TProjectLibrary final : public IProjectLib {
   const TCorrectionsJournal& Journal() const { return journal_; }
 
  private:
+  // Runs one event of the port or a timer; what it throws goes to the shell (IGnssModuleUi).
+  template <typename F>
+  void AtEventBoundary(F&& event);
   void OnRxChar(int32_t count);
   void OnSentence(const std::string& buffer, double dollarTick, double lfTick);
   bool RunClockSetting(const std::string& buffer, double dollarTick, double lfTick);
