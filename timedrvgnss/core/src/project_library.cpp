@@ -10,6 +10,7 @@
 #include "timedrvgnss/build_date.h"
 #include "timedrvgnss/date_text.h"
 #include "timedrvgnss/nmea_sentence.h"
+#include "timedrvgnss/sentence_timing.h"
 #include "timedrvgnss/user_files.h"
 
 namespace timedrvgnss {
@@ -129,7 +130,7 @@ void TProjectLibrary::ReadSettings() {
     bSynchroMode = ini.ReadBool(s, "bSynchroMode", false);
     bCorrectionsJournal = ini.ReadBool(s, "bCorrectionsJournal", true);
     bAddTransmissionTime = ini.ReadBool(s, "bAddTransmissionTime", false);
-    ReceiverDelayMs = ini.ReadInteger(s, "ReceiverDelayMs", 0);
+    ReadTimingSettings(ini);
     journal_ = TCorrectionsJournal(bCorrectionsJournal ? UserFilesFolder(path) : std::filesystem::path());
     if (bAutoStart) {
       try {
@@ -173,7 +174,8 @@ void TProjectLibrary::Start() {
   deniedReported_ = false;
   lastFailure_ = TSyncOutcome::NotUsable;
   if (window_) window_->SetCaption(std::string(kButtonCaption) + " (" + Port.DeviceName() + ")");
-  if (bSynchroMode && !timeServiceChecked_) {
+  StartTiming();
+  if (bSynchroMode && !bMeasureOnly && !timeServiceChecked_) {
     timeServiceChecked_ = true;
     WarnOfOtherTimeService();
   }
@@ -196,16 +198,26 @@ void TProjectLibrary::OnRxChar(int32_t count) {
   std::vector<uint8_t> bytes(static_cast<size_t>(count));
   const int32_t read = Port.Read(bytes.data(), count);
   if (read <= 0) return;
-  ReceiveBytes(bytes.data(), static_cast<size_t>(read), otherutils::MonotonicTicks());
+  // Each byte's arrival: the port's stamp of its batch, the bytes before and after it at the
+  // line's pace.
+  const double charMs = PortCharTimeMs();
+  const auto arrival = Port.RxArrival();
+  const double stampMs = arrival ? SteadyMs(arrival->At) : SteadyMs(std::chrono::steady_clock::now());
+  const double firstMs = stampMs - (arrival ? arrival->Waiting - 1 : read - 1) * charMs;
+  ReceiveBytes(bytes.data(), static_cast<size_t>(read), firstMs, charMs);
 }
 
-void TProjectLibrary::ReceiveBytes(const uint8_t* bytes, size_t count, double tick) {
-  assembler_.Feed(bytes, count, tick,
-                  [&](const std::string& buffer, double dollarTick) { OnSentence(buffer, dollarTick, tick); });
+void TProjectLibrary::ReceiveBytes(const uint8_t* bytes, size_t count, double tick, double msPerByte) {
+  assembler_.Feed(
+      bytes, count, tick,
+      [&](const std::string& buffer, double dollarTick) { OnSentence(buffer, dollarTick, assembler_.LfTick()); },
+      msPerByte);
 }
 
 void TProjectLibrary::OnSentence(const std::string& buffer, double dollarTick, double lfTick) {
-  if (bSynchroMode && otherutils::MonotonicTicks() > NextSyncTick) {
+  if (SamplesEachSentence()) {
+    OnSampledSentence(buffer, dollarTick, lfTick);
+  } else if (bSynchroMode && otherutils::MonotonicTicks() > NextSyncTick) {
     // The period in 64-bit arithmetic: periods up to the dialog's limit do not overflow.
     if (RunClockSetting(buffer, dollarTick, lfTick))
       NextSyncTick = otherutils::MonotonicTicks() + static_cast<double>(TimeDiscret) * 1000.0;
@@ -216,9 +228,11 @@ void TProjectLibrary::OnSentence(const std::string& buffer, double dollarTick, d
 bool TProjectLibrary::RunClockSetting(const std::string& buffer, double dollarTick, double lfTick) {
   TSyncParams params;
   params.HourOffset = HourOffset;
-  params.DelayMs = ReceiverDelayMs + (bAddTransmissionTime ? lfTick - dollarTick : 0.0);
   params.EarliestTarget = BuildDate();
   params.LatestTarget = LatestReceiverDate();
+  const auto delay = SentenceDelayMs(buffer, dollarTick, lfTick, ReceiverDelayMs, bAddTransmissionTime);
+  if (!delay) return false;
+  params.DelayMs = *delay;
   TSyncAttempt attempt;
   try {
     attempt = AttemptClockSetting(buffer, params, platform::CurrentClock());
@@ -229,7 +243,7 @@ bool TProjectLibrary::RunClockSetting(const std::string& buffer, double dollarTi
   return attempt.Succeeded();
 }
 
-void TProjectLibrary::Report(const TSyncAttempt& attempt) {
+void TProjectLibrary::Report(const TSyncAttempt& attempt, const TSampleEstimate* estimate) {
   const TSyncOutcome outcome = attempt.Outcome;
   if (attempt.ClockSet()) {
     if (std::fabs(attempt.Delta) > std::fabs(MaxDelta)) {
@@ -251,7 +265,9 @@ void TProjectLibrary::Report(const TSyncAttempt& attempt) {
     entry.Mode = ModeText(HourOffset);
     entry.Talker = TalkerName(attempt.Talker);
     entry.Cause = OutcomeCause(outcome);
+    if (estimate) entry.Cause += (entry.Cause.empty() ? "" : "; ") + EstimateText(*estimate);
     journal_.Append(platform::Now(), entry);
+    if (estimate && window_) window_->AddLogLine("Поправка " + EstimateText(*estimate));
     if (outcome != TSyncOutcome::Set && window_)
       window_->AddLogLine("Время не установлено: " + entry.Cause + " (цель " + entry.Target + ")");
     if (outcome == TSyncOutcome::SetDenied && !deniedReported_ && ui_) {

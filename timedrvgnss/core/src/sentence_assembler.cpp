@@ -8,15 +8,18 @@ constexpr uint8_t kLf = 0x0A;
 constexpr uint8_t kDollar = 0x24;
 }  // namespace
 
-void TSentenceAssembler::Feed(const uint8_t* bytes, size_t count, double tick, const SentenceHandler& onSentence) {
+void TSentenceAssembler::Feed(const uint8_t* bytes, size_t count, double tick, const SentenceHandler& onSentence,
+                              double msPerByte) {
   for (size_t i = 0; i < count; ++i) {
     const uint8_t byte = bytes[i];
+    const double byteTick = tick + static_cast<double>(i) * msPerByte;
     const size_t length = buffer_.size();
     if (byte == kLf) {
       // The LF is never stored: it completes a sentence that ends in CR, or drops the fragment.
       if (length >= kMinSentenceBytes && static_cast<uint8_t>(buffer_.back()) == kCr) {
         const std::string sentence = std::move(buffer_);
         buffer_.clear();
+        lfTick_ = byteTick;
         onSentence(sentence, dollarTick_);
       }
       buffer_.clear();
@@ -24,7 +27,7 @@ void TSentenceAssembler::Feed(const uint8_t* bytes, size_t count, double tick, c
     }
     if (byte == kDollar) {
       buffer_.assign(1, '$');
-      dollarTick_ = tick;
+      dollarTick_ = byteTick;
     } else if (length > 0) {
       buffer_.push_back(static_cast<char>(byte));
     }

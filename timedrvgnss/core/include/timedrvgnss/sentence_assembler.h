@@ -21,8 +21,11 @@ class TSentenceAssembler {
   using SentenceHandler = std::function<void(const std::string& buffer, double dollarTick)>;
 
   // Takes `count` bytes that arrived at `tick` (ms, tick counter); calls `onSentence` for each
-  // sentence they complete, in order.
-  void Feed(const uint8_t* bytes, size_t count, double tick, const SentenceHandler& onSentence);
+  // sentence they complete, in order. With `msPerByte`, byte i arrived at tick + i * msPerByte
+  // (bytes read together came one after another at the line's pace).
+  void Feed(const uint8_t* bytes, size_t count, double tick, const SentenceHandler& onSentence, double msPerByte = 0);
+  // Inside onSentence: the tick at which the LF that completed the sentence arrived.
+  double LfTick() const { return lfTick_; }
 
   // The sentence being assembled ("$" first), kept across stops of reception.
   const std::string& Buffer() const { return buffer_; }
@@ -30,6 +33,7 @@ class TSentenceAssembler {
  private:
   std::string buffer_;
   double dollarTick_ = 0;
+  double lfTick_ = 0;
 };
 
 }  // namespace timedrvgnss
