@@ -198,8 +198,13 @@ TEST_F(LibraryObject, ClosesALostReceiverAndTakesItBackWhenItReturns) {
   comm_test::Pty back;  // plugged in again
   std::filesystem::remove(link);
   ASSERT_EQ(symlink(back.slavePath.c_str(), link.c_str()), 0);
-  clock.Advance(kReopenPeriodMs);
-  ASSERT_TRUE(test_support::PumpUntil([&] { return library->Port.IsOpen(); }, 5000));
+  // The new pty may get the old one's number while the old port's event thread still lets go of
+  // it; the module then retries every 3 s, which the fake clock lets pass at each look.
+  ASSERT_TRUE(test_support::PumpUntil([&] {
+    if (library->Port.IsOpen()) return true;
+    clock.Advance(kReopenPeriodMs);
+    return false;
+  }, 5000));
   back.Send(Sentence("GPTXT,back"));
   ASSERT_TRUE(test_support::PumpUntil([&] { return !ui.window->sentences.empty(); }, 5000));
   EXPECT_EQ(ui.window->sentences.back(), "GPTXT,back*68");

@@ -226,6 +226,18 @@ TEST_F(TimedReception, CompensationAddsTheComputedLineTimeAndDropsAStalledSenten
   const double set = Ms(platform::SystemTimeToDateTime(clock.Sets()[0]));
   EXPECT_GE(set, Ms(start) + 100 + lineMs - 1);
   EXPECT_LE(set, Ms(start) + 100 + lineMs + 200);
+
+  // The LF came 300 ms ago, but the port's thread saw the last 20 bytes 250 ms late: the bytes
+  // seen in time tell when the LF came.
+  clock.Advance(1000);
+  const double now = SteadyNowMs();
+  const size_t early = rmc.size() - 20;
+  Receive(rmc.substr(0, early), now - 300 - 20 * CharMs());
+  Receive(rmc.substr(early), now - 50);
+  ASSERT_EQ(clock.Sets().size(), 2u);
+  const double late = Ms(platform::SystemTimeToDateTime(clock.Sets()[1]));
+  EXPECT_GE(late, Ms(start) + 100 + lineMs + 300 - 1);
+  EXPECT_LE(late, Ms(start) + 100 + lineMs + 300 + 200);
 }
 
 TEST_F(TimedReception, MeasureOnlyReportsTheMedianReceiverDelayAndNeverSetsTheClock) {

@@ -52,7 +52,9 @@ std::optional<double> TProjectLibrary::SentenceDelayMs(const std::string& buffer
     return std::nullopt;
   }
   stallReported_ = false;
-  const double sinceLfMs = SteadyNowMs() - lfTick;
+  // The LF's arrival from the sentence's best-timed byte: late wake-ups of the port's thread
+  // while the sentence came drop out, as long as one of its bytes was seen in time.
+  const double sinceLfMs = SteadyNowMs() - std::min(lfTick, assembler_.BestLfTick());
   if (sinceLfMs < -1 || sinceLfMs > kMaxSinceLfMs) return std::nullopt;
   // The receiver's delay and the line time bring the named second to the LF's arrival; the
   // time since then brings it to now.

@@ -26,6 +26,12 @@ class TSentenceAssembler {
   void Feed(const uint8_t* bytes, size_t count, double tick, const SentenceHandler& onSentence, double msPerByte = 0);
   // Inside onSentence: the tick at which the LF that completed the sentence arrived.
   double LfTick() const { return lfTick_; }
+  // Inside onSentence: the LF's arrival as the sentence's best-timed byte tells it. A byte is
+  // never there before its turn on the line, only later (a late wake-up of the reader), so
+  // every byte k of the sentence bounds its start from above by tick - (k + 1) * msPerByte; the
+  // lowest bound plus the sentence's line time is the LF's arrival without the late wake-ups.
+  // Equals LfTick() without msPerByte.
+  double BestLfTick() const { return bestLfTick_; }
 
   // The sentence being assembled ("$" first), kept across stops of reception.
   const std::string& Buffer() const { return buffer_; }
@@ -34,6 +40,8 @@ class TSentenceAssembler {
   std::string buffer_;
   double dollarTick_ = 0;
   double lfTick_ = 0;
+  double bestLfTick_ = 0;
+  double startBound_ = 0;  // the lowest bound so far on the start of the sentence's "$"
 };
 
 }  // namespace timedrvgnss
