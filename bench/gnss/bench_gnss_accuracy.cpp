@@ -123,17 +123,35 @@ void Accuracy(benchmark::State& state, Mode mode, bool loaded) {
     std::vector<double> errors, absErrors, absModuleErrors;
     const auto ownDelays = sim.OwnDelays();
     auto sets = clock.Sets();
-    if (mode == Mode::kFiltered && !sets.empty()) sets.erase(sets.begin());
+    double periodStartMs = 0;  // filtered: the previous setting, which began the period
+    if (mode == Mode::kFiltered && !sets.empty()) {
+      periodStartMs = sets.front().realUtcMs;
+      sets.erase(sets.begin());
+    }
     for (const auto& set : sets) {
       errors.push_back(set.targetUtcMs - set.realUtcMs);  // negative: the clock was set late
       absErrors.push_back(std::fabs(errors.back()));
       // The second the RMC named (the target less the delay the module added, if any).
       const auto second = static_cast<long long>(std::floor((set.targetUtcMs - (compensate ? 100 : 0)) / 1000.0 + 1e-6));
       const auto found = ownDelays.find(second);
-      // The module's own share: the error without the jitter and lateness of the simulator (for
-      // one sentence per setting; a filtered setting averages many sentences).
-      if (mode != Mode::kFiltered)
+      // The module's own share: the error without the jitter and lateness of the simulator. A
+      // filtered setting averages its period's sentences (those whose LF came after the previous
+      // setting, about 175 ms after the second they name), so their mean is taken off.
+      if (mode != Mode::kFiltered) {
         absModuleErrors.push_back(std::fabs(errors.back() + (found == ownDelays.end() ? 0 : found->second)));
+      } else {
+        double sum = 0;
+        int count = 0;
+        for (const auto& [named, own] : ownDelays) {
+          const double lfMs = static_cast<double>(named) * 1000.0 + kRmcDelayMs + 75;
+          if (lfMs > periodStartMs && lfMs <= set.realUtcMs) {
+            sum += own;
+            ++count;
+          }
+        }
+        if (count > 0) absModuleErrors.push_back(std::fabs(errors.back() + sum / count));
+        periodStartMs = set.realUtcMs;
+      }
     }
     if (errors.size() < settings) state.SkipWithError("too few settings");
     state.counters["settings"] = static_cast<double>(errors.size());
@@ -145,6 +163,7 @@ void Accuracy(benchmark::State& state, Mode mode, bool loaded) {
     if (!absModuleErrors.empty()) {
       state.counters["module_abs_p90_ms"] = gnss_bench::Percentile(absModuleErrors, 90);
       state.counters["module_abs_p99_ms"] = gnss_bench::Percentile(absModuleErrors, 99);
+      state.counters["module_abs_max_ms"] = gnss_bench::Percentile(absModuleErrors, 100);
     }
   }
 }

@@ -162,7 +162,7 @@ TEST_F(TimedReception, TheFilterSetsTheEstimateAndAppliesTheRefusalsToIt) {
   // 15.3 s ahead: the estimate falls in the refused band; not set, and a new period starts.
   for (int i = 0; i < 5; ++i) rmc(15300 + i);
   EXPECT_EQ(clock.Sets().size(), 2u);
-  EXPECT_NE(Journal().find("14-16 с или 29-31 с не применяется; по фильтру: +15301.5 мс, образцов 5 из 5"),
+  EXPECT_NE(Journal().find("14-16 с или 29-31 с не применяется, по фильтру: +15301.5 мс, образцов 5 из 5"),
             std::string::npos)
       << Journal();
 

@@ -45,7 +45,8 @@ TProjectLibrary::TProjectLibrary(IMainProjectForm* host, IGnssModuleUi* ui, comm
     });
   };
   NextSyncTick = 0;
-  watchTimer_ = platform::MessageQueue::ForCurrentThread().SetTimer(kWatchPeriodMs, [this] { AtEventBoundary([&] { Watch(); }); });
+  watchTimer_ = platform::MessageQueue::ForCurrentThread().SetTimer(kWatchPeriodMs,
+                                                                    [this] { AtEventBoundary([&] { Watch(); }); });
   ReadSettings();
 }
 
@@ -265,7 +266,8 @@ void TProjectLibrary::Report(const TSyncAttempt& attempt, const TSampleEstimate*
     entry.Mode = ModeText(HourOffset);
     entry.Talker = TalkerName(attempt.Talker);
     entry.Cause = OutcomeCause(outcome);
-    if (estimate) entry.Cause += (entry.Cause.empty() ? "" : "; ") + EstimateText(*estimate);
+    // ", " inside the cause: "; " separates the journal's fields.
+    if (estimate) entry.Cause += (entry.Cause.empty() ? "" : ", ") + EstimateText(*estimate);
     journal_.Append(platform::Now(), entry);
     if (estimate && window_) window_->AddLogLine("Поправка " + EstimateText(*estimate));
     if (outcome != TSyncOutcome::Set && window_)

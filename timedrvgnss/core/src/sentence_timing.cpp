@@ -36,7 +36,7 @@ std::string CalibrationText(double medianDelayMs, size_t samples) {
 
 std::string StallText(double measuredMs, double lineMs) {
   char text[128];
-  std::snprintf(text, sizeof text, "предложение шло по линии %.1f мс, а должно %.1f мс; не использовано", measuredMs,
+  std::snprintf(text, sizeof text, "предложение шло по линии %.1f мс, а должно %.1f мс, не использовано", measuredMs,
                 lineMs);
   return text;
 }

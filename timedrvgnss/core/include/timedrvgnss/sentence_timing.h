@@ -30,7 +30,7 @@ std::optional<double> ParseMilliseconds(const std::string& text);
 std::string EstimateText(const TSampleEstimate& estimate);
 // "медиана задержки приемника 100.4 мс по 60 образцам (значение для ReceiverDelayMs)".
 std::string CalibrationText(double medianDelayMs, size_t samples);
-// "предложение шло по линии 5012.0 мс, а должно 75.0 мс; не использовано".
+// "предложение шло по линии 5012.0 мс, а должно 75.0 мс, не использовано".
 std::string StallText(double measuredMs, double lineMs);
 
 }  // namespace timedrvgnss
