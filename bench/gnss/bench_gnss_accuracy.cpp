@@ -19,6 +19,7 @@
 
 #include "gnss_bench_support.h"
 #include "platform/message_queue.h"
+#include "timedrvgnss/sample_filter.h"
 
 namespace {
 
@@ -135,21 +136,28 @@ void Accuracy(benchmark::State& state, Mode mode, bool loaded) {
       const auto second = static_cast<long long>(std::floor((set.targetUtcMs - (compensate ? 100 : 0)) / 1000.0 + 1e-6));
       const auto found = ownDelays.find(second);
       // The module's own share: the error without the jitter and lateness of the simulator. A
-      // filtered setting averages its period's sentences (those whose LF came after the previous
-      // setting, about 175 ms after the second they name), so their mean is taken off.
+      // filtered setting takes its period's sentences (those whose LF came after the previous
+      // setting, about 175 ms after the second they name), leaves out those far from their
+      // median and averages the rest; the simulator's own share is taken the same way.
       if (mode != Mode::kFiltered) {
         absModuleErrors.push_back(std::fabs(errors.back() + (found == ownDelays.end() ? 0 : found->second)));
       } else {
-        double sum = 0;
-        int count = 0;
+        std::vector<double> period;
         for (const auto& [named, own] : ownDelays) {
           const double lfMs = static_cast<double>(named) * 1000.0 + kRmcDelayMs + 75;
-          if (lfMs > periodStartMs && lfMs <= set.realUtcMs) {
-            sum += own;
-            ++count;
-          }
+          if (lfMs > periodStartMs && lfMs <= set.realUtcMs) period.push_back(own);
         }
-        if (count > 0) absModuleErrors.push_back(std::fabs(errors.back() + sum / count));
+        if (!period.empty()) {
+          const double median = gnss_bench::Percentile(period, 50);
+          double sum = 0;
+          int kept = 0;
+          for (double own : period)
+            if (std::fabs(own - median) <= timedrvgnss::kAgreeBandMaxMs) {
+              sum += own;
+              ++kept;
+            }
+          absModuleErrors.push_back(std::fabs(errors.back() + sum / kept));
+        }
         periodStartMs = set.realUtcMs;
       }
     }
