@@ -44,6 +44,7 @@ bAutoStart=1
 bSynchroMode=1
 bAddTransmissionTime=1
 ReceiverDelayMs=100
+SampleFilter=1
 INI
 step "Tempora.ini"
 cat "$SHELL_DIR/bin/Tempora.ini"

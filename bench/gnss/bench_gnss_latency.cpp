@@ -1,5 +1,6 @@
 // Latency from the LF written at the far end of a pty to the module's clock-set call: the
-// serial event thread, the hand-over to the owner's queue, assembly, extraction and setting.
+// serial event thread, the hand-over to the owner's queue, assembly, extraction and setting; and
+// from that LF to the arrival time the event thread takes for it.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -37,14 +38,16 @@ void BM_LfToClockSet(benchmark::State& state) {
   gnss_bench::Host host(std::string("Port=") + name + "\nBaudRate=115200\nbAutoStart=1\nbSynchroMode=1\nHourOffset=0\nTimeDiscret=0\n");
   timedrvgnss::TProjectLibrary library(&host, nullptr);
   // The moment the port hands the LF over, to tell the serial part from the module's part.
-  std::chrono::steady_clock::time_point handedOver;
+  std::chrono::steady_clock::time_point handedOver, arrivalTaken;
   auto moduleHandler = library.Port.OnRxChar;
   library.Port.OnRxChar = [&](comm::TCustomComm* sender, int32_t count) {
     handedOver = std::chrono::steady_clock::now();
+    // The arrival time the event thread took for this batch (the LF alone, after a quiet line).
+    if (const auto arrival = sender->RxArrival()) arrivalTaken = arrival->At;
     moduleHandler(sender, count);
   };
   auto& queue = platform::MessageQueue::ForCurrentThread();
-  std::vector<double> latenciesUs, serialUs;
+  std::vector<double> latenciesUs, serialUs, arrivalUs;
   for (auto _ : state) {
     const std::string sentence = RmcBody(gnss_bench::RealUtcMs());
     if (write(master, sentence.data(), sentence.size()) != static_cast<ssize_t>(sentence.size())) break;
@@ -62,6 +65,7 @@ void BM_LfToClockSet(benchmark::State& state) {
     const double us = std::chrono::duration<double, std::micro>(sets.back().at - start).count();
     latenciesUs.push_back(us);
     serialUs.push_back(std::chrono::duration<double, std::micro>(handedOver - start).count());
+    arrivalUs.push_back(std::chrono::duration<double, std::micro>(arrivalTaken - start).count());
     state.SetIterationTime(us / 1e6);
   }
   state.counters["p50_ms"] = gnss_bench::Percentile(latenciesUs, 50) / 1000.0;
@@ -69,6 +73,10 @@ void BM_LfToClockSet(benchmark::State& state) {
   state.counters["max_ms"] = gnss_bench::Percentile(latenciesUs, 100) / 1000.0;
   state.counters["serial_p50_ms"] = gnss_bench::Percentile(serialUs, 50) / 1000.0;
   state.counters["serial_p99_ms"] = gnss_bench::Percentile(serialUs, 99) / 1000.0;
+  // LF written at the line to the arrival time taken for it.
+  state.counters["arrival_p50_ms"] = gnss_bench::Percentile(arrivalUs, 50) / 1000.0;
+  state.counters["arrival_p99_ms"] = gnss_bench::Percentile(arrivalUs, 99) / 1000.0;
+  state.counters["arrival_max_ms"] = gnss_bench::Percentile(arrivalUs, 100) / 1000.0;
   library.StopReception();
   close(master);
 }

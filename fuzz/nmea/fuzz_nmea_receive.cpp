@@ -2,6 +2,7 @@
 // on a fresh library object with clock setting on (a fake clock takes the sets), then decodes
 // every complete sentence for the RMC and GSA displays as the window does.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include "timedrvgnss/nmea_sentence.h"
 #include "timedrvgnss/nmea_views.h"
 #include "timedrvgnss/project_library.h"
+#include "timedrvgnss/sentence_timing.h"
 
 namespace {
 
@@ -59,12 +61,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   library.TimeDiscret = data[0] & 0x80 ? 0 : 2147483647;
   library.HourOffset = data[0] & 0x40 ? timedrvgnss::kCorrectionMode : (data[0] % 25) - 12;
   library.bAddTransmissionTime = data[0] & 0x20;
-  library.ReceiverDelayMs = data[0] & 0x10 ? 100 : 0;
-  double tick = 0;
+  library.ReceiverDelayMs = data[0] & 0x10 ? 100.5 : 0;
+  library.SampleFilter = data[0] & 0x08 ? 1 : 0;
+  library.bMeasureOnly = (data[0] & 0x07) == 0x07;
+  // The settings' millisecond reader takes the same bytes as text.
+  if (const auto ms = timedrvgnss::ParseMilliseconds(std::string(reinterpret_cast<const char*>(data), size));
+      ms && !std::isfinite(*ms))
+    __builtin_trap();
+  // Reads paced at 9600 baud, as the port stamps them, on the steady clock the module compares with.
+  const double charMs = data[0] & 0x04 ? 1.0 / 0.96 : 0;
+  const double chunks = static_cast<double>((size - 1) / chunk + 1);
+  double tick = timedrvgnss::SteadyNowMs() - chunks * (1 + static_cast<double>(chunk) * charMs) - 1;
   for (size_t at = 1; at < size; at += chunk) {
-    library.ReceiveBytes(data + at, std::min(chunk, size - at), tick);
+    library.ReceiveBytes(data + at, std::min(chunk, size - at), tick, charMs);
     if (library.Assembler().Buffer().size() > timedrvgnss::kMaxSentenceBytes) __builtin_trap();
-    tick += 1;
+    tick += 1 + static_cast<double>(chunk) * charMs;
     clock.Advance(1);
   }
   return 0;

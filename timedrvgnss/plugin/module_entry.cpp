@@ -6,6 +6,7 @@
 
 #include "contract/module_contract.h"
 #include "module_ui.h"
+#include "platform/exception_handler.h"
 #include "platform_qt/queue_bridge.h"
 #include "platform/time_service_probe.h"
 #include "timedrvgnss/project_library.h"
@@ -20,6 +21,7 @@ struct ModuleState {
   timedrvgnss::TProjectLibrary* library = nullptr;
 
   ~ModuleState() {
+    platform::SetExceptionHandler({});
     delete library;
     delete ui;
     if (QCoreApplication::instance()) delete bridge;  // a notifier outlives no application
@@ -36,6 +38,9 @@ extern "C" __attribute__((visibility("default"))) void ProjectLibInit(IMainProje
     if (!g_state.library) {
       if (!g_state.bridge && QCoreApplication::instance()) g_state.bridge = new platform_qt::MessageQueueBridge();
       g_state.ui = new timedrvgnss_plugin::TGnssModuleUi(App);
+      // What escapes this library's own queue (served by its bridge) goes to the shell's log too,
+      // not to this copy of the platform layer's default (stderr).
+      if (App) platform::SetExceptionHandler([App](const std::exception_ptr& error) { App->HandleException(error); });
       g_state.library = new timedrvgnss::TProjectLibrary(Host, g_state.ui, {}, platform::TimeServiceRoots{});
     }
     g_state.library->AddRef();

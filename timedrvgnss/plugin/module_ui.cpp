@@ -54,6 +54,13 @@ timedrvgnss::IGnssWindow* TGnssModuleUi::CreateWindow(timedrvgnss::TProjectLibra
 QIcon* TGnssModuleUi::NewLargeIcon() { return NewModuleIcon(32); }
 QIcon* TGnssModuleUi::NewSmallIcon() { return NewModuleIcon(16); }
 
+void TGnssModuleUi::HandleException(const std::exception_ptr& error) {
+  if (app_)
+    app_->HandleException(error);
+  else
+    platform::HandleException(error);
+}
+
 void TGnssModuleUi::LogToShell(const std::string& message) {
   if (app_) app_->HandleException(std::make_exception_ptr(std::runtime_error(message)));
 }

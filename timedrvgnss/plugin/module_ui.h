@@ -13,6 +13,7 @@ class TGnssModuleUi final : public timedrvgnss::IGnssModuleUi {
   QIcon* NewLargeIcon() override;
   QIcon* NewSmallIcon() override;
   void LogToShell(const std::string& message) override;
+  void HandleException(const std::exception_ptr& error) override;
 
  private:
   IHostApplication* app_;

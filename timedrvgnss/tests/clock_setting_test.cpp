@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gnss_test_support.h"
+#include "timedrvgnss/build_date.h"
 #include "timedrvgnss/clock_setting.h"
 
 using namespace timedrvgnss;
@@ -49,6 +50,15 @@ TEST(ClockSetting, SetsTheClockInBothModesAndRefusesWhatItMust) {
        TSyncOutcome::BeforeBuildDate, "", 0},
       {"a rolled-over date in correction mode is set", EncodeDateTime(2027, 3, 1, 12, 0, 3, 0), "120000.00", "150707",
        100, TSyncOutcome::Set, "2027-03-01 12:00:00.000", 3000},
+      // Two-digit years are 20yy: 230394 is 2094, decades after this build.
+      {"a date decades ahead is not set", EncodeDateTime(2027, 3, 1, 12, 0, 0, 0), "123519.00", "230394", 0,
+       TSyncOutcome::FarFuture, "", 0},
+      {"a date decades ahead in correction mode is set", EncodeDateTime(2027, 3, 1, 12, 35, 22, 0), "123519.00",
+       "230394", 100, TSyncOutcome::Set, "2027-03-01 12:35:19.000", 3000},
+      {"the last day within twenty years is set", EncodeDateTime(2046, 11, 30, 12, 0, 1, 0), "120000.00", "301146", 0,
+       TSyncOutcome::Set, "2046-11-30 12:00:00.000", 1000},
+      {"the first day after twenty years is not", EncodeDateTime(2046, 12, 1, 12, 0, 1, 0), "120000.00", "011246", 0,
+       TSyncOutcome::FarFuture, "", 0},
       {"negative hour offset", EncodeDateTime(2027, 3, 1, 2, 0, 0, 0), "120000.00", "010327", -12, TSyncOutcome::Set,
        "2027-03-01 00:00:00.000", 7200000},
   };
@@ -57,6 +67,7 @@ TEST(ClockSetting, SetsTheClockInBothModesAndRefusesWhatItMust) {
     TSyncParams params;
     params.HourOffset = c.hourOffset;
     params.EarliestTarget = platform::EncodeDate(2026, 12, 1);
+    params.LatestTarget = LatestReceiverDateAfter(params.EarliestTarget);
     const TSyncAttempt a = AttemptClockSetting(RmcBuffer(c.time, c.date), params, clock);
     EXPECT_EQ(a.Outcome, c.outcome) << c.name;
     const auto sets = clock.Sets();
@@ -70,6 +81,13 @@ TEST(ClockSetting, SetsTheClockInBothModesAndRefusesWhatItMust) {
       EXPECT_NEAR(a.Delta * platform::kMsPerDay, c.deltaMs, 0.5) << c.name;
     }
   }
+}
+
+TEST(ClockSetting, TheLatestReceiverDateIsTwentyYearsAfterTheBuild) {
+  EXPECT_EQ(LatestReceiverDateAfter(platform::EncodeDate(2026, 12, 12)), platform::EncodeDate(2046, 12, 12));
+  EXPECT_EQ(LatestReceiverDateAfter(platform::EncodeDate(2028, 2, 29)), platform::EncodeDate(2048, 2, 29));
+  EXPECT_EQ(LatestReceiverDateAfter(platform::EncodeDate(2080, 2, 29)), platform::EncodeDate(2100, 2, 28));  // no 29th
+  EXPECT_GT(LatestReceiverDate(), BuildDate());
 }
 
 TEST(ClockSetting, AddsTheDelayToTheReceiverTimeAndReportsARefusingSystem) {

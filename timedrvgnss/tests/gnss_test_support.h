@@ -95,8 +95,11 @@ struct RecordingUi final : timedrvgnss::IGnssModuleUi {
   QIcon* NewLargeIcon() override { return nullptr; }
   QIcon* NewSmallIcon() override { return nullptr; }
   void LogToShell(const std::string& message) override { shellLog.push_back(message); }
+  void HandleException(const std::exception_ptr& error) override {
+    exceptions.push_back(platform::ExceptionClassName(error) + ": " + platform::ExceptionMessage(error));
+  }
   std::unique_ptr<RecordingWindow> window;
-  std::vector<std::string> shellLog;
+  std::vector<std::string> shellLog, exceptions;
   int windowsCreated = 0;
 };
 

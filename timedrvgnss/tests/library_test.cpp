@@ -129,19 +129,51 @@ TEST_F(LibraryObject, JournalsEverySettingAndReportsARefusingSystemOncePerStart)
   EXPECT_NEAR(library->MaxDelta * platform::kMsPerDay, 7000, 0.5);  // since the last start, though not set
 }
 
-TEST_F(LibraryObject, RefusesARolledOverDateOnceUntilItRecovers) {
+TEST_F(LibraryObject, HandsAnExceptionOfAPortEventToTheShell) {
   platform::FakeClock clock(platform::EncodeDateTime(2027, 3, 1, 12, 0, 2, 0), 1000);
   platform::ScopedClock scoped(clock);
-  Open("rollover", "bSynchroMode=1\nHourOffset=3\nTimeDiscret=0\n");
-  for (int n = 0; n < 3; ++n) {
-    Feed(Sentence("GPRMC,090000.00,A,,,,,,,150707,,"));  // 1024 weeks before 1 March 2027
-    clock.Advance(1000);
+  Open("throwing-event", "bSynchroMode=1\nHourOffset=0\nTimeDiscret=0\n");
+  int attempts = 0;
+  library->Events.OnAttempt = [&](const TSyncAttempt&) {
+    if (++attempts == 1) throw comm::ECommError("Read Error", 5);
+  };
+  pty.Send(Sentence("GPRMC,120000.00,A,,,,,,,010327,,"));  // the receive handler throws inside the port's event
+  ASSERT_TRUE(test_support::PumpUntil([&] { return !ui.exceptions.empty(); }, 5000));
+  EXPECT_TRUE(ui.exceptions[0].starts_with("ECommError: Read Error")) << ui.exceptions[0];
+  // The port stays open and the next sentences are received and used.
+  Feed(Sentence("GPRMC,120001.00,A,,,,,,,010327,,"));
+  EXPECT_EQ(attempts, 2);
+  EXPECT_TRUE(library->Port.IsOpen());
+  EXPECT_EQ(ui.exceptions.size(), 1u);
+}
+
+TEST_F(LibraryObject, RefusesARolledOverDateOnceUntilItRecovers) {
+  struct Case {
+    const char* date;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"150707", "дата приемника раньше даты сборки"},  // 1024 weeks before 1 March 2027
+      {"120194", "более чем на 20 лет позже даты сборки"},  // read as 2094
+  };
+  for (const Case& c : cases) {
+    platform::FakeClock clock(platform::EncodeDateTime(2027, 3, 1, 12, 0, 2, 0), 1000);
+    platform::ScopedClock scoped(clock);
+    library.reset();
+    Open(std::string("rollover") + c.date, "bSynchroMode=1\nHourOffset=3\nTimeDiscret=0\n");
+    for (int n = 0; n < 3; ++n) {
+      Feed(Sentence(std::string("GPRMC,090000.00,A,,,,,,,") + c.date + ",,"));
+      clock.Advance(1000);
+    }
+    EXPECT_TRUE(clock.Sets().empty()) << c.date;
+    Feed(Sentence("GPRMC,090000.00,A,,,,,,,010327,,"));  // a good date again: set, and journaled
+    ASSERT_EQ(clock.Sets().size(), 1u) << c.date;
+    const auto lines = gnss_test::JournalLines(folder);
+    ASSERT_EQ(lines.size(), 2u) << c.date;
+    EXPECT_NE(lines[0].find(c.cause), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("; установлено;"), std::string::npos) << lines[1];
+    EXPECT_EQ(ui.window->logLines.size(), 1u) << c.date;
   }
-  EXPECT_TRUE(clock.Sets().empty());
-  const auto lines = gnss_test::JournalLines(folder);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("дата приемника раньше даты сборки"), std::string::npos) << lines[0];
-  EXPECT_EQ(ui.window->logLines.size(), 1u);
 }
 
 TEST_F(LibraryObject, ClosesALostReceiverAndTakesItBackWhenItReturns) {
@@ -166,8 +198,13 @@ TEST_F(LibraryObject, ClosesALostReceiverAndTakesItBackWhenItReturns) {
   comm_test::Pty back;  // plugged in again
   std::filesystem::remove(link);
   ASSERT_EQ(symlink(back.slavePath.c_str(), link.c_str()), 0);
-  clock.Advance(kReopenPeriodMs);
-  ASSERT_TRUE(test_support::PumpUntil([&] { return library->Port.IsOpen(); }, 5000));
+  // The new pty may get the old one's number while the old port's event thread still lets go of
+  // it; the module then retries every 3 s, which the fake clock lets pass at each look.
+  ASSERT_TRUE(test_support::PumpUntil([&] {
+    if (library->Port.IsOpen()) return true;
+    clock.Advance(kReopenPeriodMs);
+    return false;
+  }, 5000));
   back.Send(Sentence("GPTXT,back"));
   ASSERT_TRUE(test_support::PumpUntil([&] { return !ui.window->sentences.empty(); }, 5000));
   EXPECT_EQ(ui.window->sentences.back(), "GPTXT,back*68");

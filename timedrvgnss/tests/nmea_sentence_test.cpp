@@ -29,9 +29,12 @@ TEST(NmeaSentence, ClockExtractionAcceptsOnlyUsableRmcSentences) {
   };
   std::string badDigit = Buffer(kRmc1994);
   badDigit[badDigit.size() - 2] = badDigit[badDigit.size() - 2] == '0' ? '1' : '0';
-  std::string lowerHex = Buffer("GNRMC,000000.00,A,,,,,,,010126,,");
-  for (auto& c : lowerHex) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  lowerHex = "$" + std::string("GNRMC,000000.00,A,,,,,,,010126,,") + lowerHex.substr(lowerHex.size() - 4);
+  // Its checksum is 0A: written in lower case, the letter must still count.
+  std::string lowerHex = Buffer("GPRMC,123519.00,A,,,,,,,230394,,");
+  EXPECT_EQ(lowerHex.substr(lowerHex.size() - 3, 2), "0A");
+  lowerHex[lowerHex.size() - 2] = 'a';
+  std::string wrongLowerHex = lowerHex;
+  wrongLowerHex[wrongLowerHex.size() - 2] = 'b';
   const Case cases[] = {
       {"the GP example", Buffer(kRmc1994), true},
       {"one checksum digit changed", badDigit, false},
@@ -43,6 +46,7 @@ TEST(NmeaSentence, ClockExtractionAcceptsOnlyUsableRmcSentences) {
       {"hour 25", Buffer("GLRMC,253519.00,A,,,,,,,230394,,"), false},
       {"date too short", Buffer("GLRMC,123519.00,A,,,,,,,2303,,"), false},
       {"lower-case checksum digits", lowerHex, true},
+      {"a wrong lower-case checksum digit", wrongLowerHex, false},
       {"no checksum", "$GPRMC,123519.00,A,,,,,,,230394,,\r", false},
   };
   for (const Case& c : cases) {
@@ -112,6 +116,15 @@ TEST(NmeaSentence, GsaViewFillsTheColumnOfEachConstellation) {
   EXPECT_EQ(d.SG[2], "");
   EXPECT_EQ(d.S[0], "5");  // the GPS column keeps the other sentence's satellites
   EXPECT_EQ(d.VDOP, "1.7");
+
+  // Numbers of ten or more characters are still numbers; beyond 32 bits they are not.
+  d.SG[3] = "99";
+  GsaView(DisplayText(Buffer("GNGSA,A,3,0000000005,2147483647,00000000000000000070,2147483648,,,,,,,,,1,1,1")), receipt,
+          d);
+  EXPECT_EQ(d.S[0], "5");
+  EXPECT_EQ(d.SG[1], "2147483647");
+  EXPECT_EQ(d.SG[2], "70");
+  EXPECT_EQ(d.SG[3], "");  // not a number after a GLONASS satellite: that column emptied
 
   GsaView(DisplayText(Buffer("GNGSA,M,1,,,,,,,,,,,,,9.9,9.9,9.9")), receipt, d);
   EXPECT_EQ(d.SelMode, "Ручной режим");

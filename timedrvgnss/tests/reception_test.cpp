@@ -34,12 +34,15 @@ TEST_F(Reception, AssemblesSentencesByTheLineRules) {
     std::vector<std::string> shown;
   };
   const std::string eleven = SentenceOfLength(11), ten = SentenceOfLength(10);
+  const std::string longest = SentenceOfLength(kMaxSentenceBytes), tooLong = SentenceOfLength(kMaxSentenceBytes + 1);
   const Case cases[] = {
       {"a plain sentence", rmc, {shownRmc}},
       {"noise before the dollar", "\x01garbage\xff" + rmc, {shownRmc}},
       {"LF without CR", rmc.substr(0, rmc.size() - 2) + "\n", {}},
       {"10 bytes", ten, {}},
       {"11 bytes", eleven, {eleven.substr(1, 9)}},
+      {"200 bytes", longest, {longest.substr(1, 198)}},
+      {"201 bytes", tooLong, {}},
       {"250 bytes without a dollar", std::string(250, 'a') + "\r\n", {}},
       {"a dollar and 201 bytes", "$" + std::string(201, 'b') + "\r\n", {}},
       {"a dollar restarts the sentence", "$GPGGA,cut" + rmc, {shownRmc}},
@@ -112,6 +115,30 @@ struct PeriodRun {
 };
 
 }  // namespace
+
+TEST_F(Reception, KeepsThePeriodAcrossAStopAndStartOfReception) {
+  platform::FakeClock clock(platform::EncodeDateTime(2027, 3, 1, 12, 0, 3, 0), 1000);
+  platform::ScopedClock scoped(clock);
+  Open("period-restart", "bSynchroMode=1\nHourOffset=0\nTimeDiscret=60\n");
+  auto rmcNamingNowLess3s = [&] {
+    int h, m, s, ms;
+    platform::DecodeTime(clock.Now() - 3000 * platform::kOneMs, h, m, s, ms);
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d%02d%02d.00", h, m, s);
+    Feed(Sentence(std::string("GPRMC,") + time + ",A,,,,,,,010327,,"));
+  };
+  rmcNamingNowLess3s();
+  ASSERT_EQ(clock.Sets().size(), 1u);
+  clock.SetNow(clock.Now() + 3000 * platform::kOneMs);  // ahead again
+  clock.Advance(10000);
+  library->StopReception();
+  library->Start();
+  rmcNamingNowLess3s();  // 10 s into the period: the restart does not open a new one
+  EXPECT_EQ(clock.Sets().size(), 1u);
+  clock.Advance(51000);
+  rmcNamingNowLess3s();  // 61 s after the setting
+  EXPECT_EQ(clock.Sets().size(), 2u);
+}
 
 TEST_F(Reception, SetsTheClockOncePerPeriod) {
   struct Case {

@@ -46,15 +46,16 @@ void PacedLine::Send(const std::string& bytes) {
   if (slave_ >= 0 && ioctl(slave_, FIONREAD, &unread) == 0 && unread > kUnreadLimitBytes) tcflush(slave_, TCIFLUSH);
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
-  // Each byte leaves no earlier than its turn; a late wake-up sends what has fallen due at once,
-  // so the average rate stays the line's rate however coarse the sleeps are.
+  // The first byte's start bit begins now. A byte reaches the far end when its stop bit has
+  // ended, as a UART hands it over: byte k at (k + 1) byte times. A late wake-up sends what has
+  // fallen due at once, so the average rate stays the line's rate however coarse the sleeps are.
   size_t sent = 0;
   while (sent < bytes.size()) {
-    if (sent > 0) SleepUntil(Plus(start, nsPerByte_ * static_cast<double>(sent)));
+    SleepUntil(Plus(start, nsPerByte_ * static_cast<double>(sent + 1)));
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const double elapsedNs = (now.tv_sec - start.tv_sec) * 1e9 + (now.tv_nsec - start.tv_nsec);
-    const size_t due = std::min(bytes.size(), static_cast<size_t>(elapsedNs / nsPerByte_) + 1);
+    const size_t due = std::min(bytes.size(), static_cast<size_t>(elapsedNs / nsPerByte_));
     const size_t count = std::max(due, sent + 1) - sent;
     const ssize_t written = write(master_, bytes.data() + sent, count);
     if (written < 0 && errno != EAGAIN) return;

@@ -13,8 +13,9 @@ class PacedLine {
   PacedLine& operator=(const PacedLine&) = delete;
 
   const std::string& Path() const { return path_; }
-  // Sends the bytes, each no earlier than its turn on the line. Bytes that nobody reads are
-  // discarded once the line's input queue holds more than a receiver's second of output.
+  // Sends the bytes, each when its stop bit has ended on the line (byte k at k + 1 byte times
+  // after the call). Bytes that nobody reads are discarded once the line's input queue holds
+  // more than a receiver's second of output.
   void Send(const std::string& bytes);
   // Drops what nobody has read: a real line keeps no bytes for a port that is closed, so a
   // reader that opens late must not get sentences from seconds ago.

@@ -150,8 +150,13 @@ void TCommEventThread::Run(std::shared_ptr<State> s) {
     if (s->stopping) break;
 
     const int waiting = BytesWaiting(device);
+    // The arrival of this input as close to the line as we get: right after the wake-up.
+    const auto seen = std::chrono::steady_clock::now();
     uint32_t events = lines.Check(pendingErrors);
-    if (rxMonitored && waiting > s->rx->reportedUnread.load()) events |= EV_RXCHAR;
+    if (rxMonitored && waiting > s->rx->reportedUnread.load()) {
+      events |= EV_RXCHAR;
+      s->rx->Arrived(seen, waiting);
+    }
     if (events & s->eventMask) {
       if (!deliver(events)) break;
       continue;
@@ -169,7 +174,10 @@ void TCommEventThread::Run(std::shared_ptr<State> s) {
     if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
       // The device has gone. Hand over what it left behind, then stop: a hung-up tty stays
       // "ready" for ever and would keep the thread spinning.
-      if (rxMonitored && BytesWaiting(device) > s->rx->reportedUnread.load()) deliver(EV_RXCHAR);
+      if (const int left = BytesWaiting(device); rxMonitored && left > s->rx->reportedUnread.load()) {
+        s->rx->Arrived(std::chrono::steady_clock::now(), left);
+        deliver(EV_RXCHAR);
+      }
       s->deviceLost = true;
       break;
     }

@@ -2,6 +2,7 @@
 // The port's event thread: waits for input and modem-line changes, builds the event mask and
 // hands each batch to the owner's thread, blocking until the owner has dispatched it.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,14 @@ namespace comm {
 // this is new and earns an EV_RXCHAR; input the owner leaves unread does not earn another.
 struct RxTracker {
   std::atomic<int> reportedUnread{0};
+  // The input of the batch being handed over: when the event thread saw it (steady clock, ns)
+  // and how many bytes were waiting then. Written before the hand-over, read by the owner in it.
+  std::atomic<int64_t> arrivalNs{0};
+  std::atomic<int> arrivalWaiting{0};
+  void Arrived(std::chrono::steady_clock::time_point at, int waiting) {
+    arrivalNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count());
+    arrivalWaiting.store(waiting);
+  }
   void Reported(int count) { reportedUnread.store(count); }
   void Consumed(int count) {
     int old = reportedUnread.load();

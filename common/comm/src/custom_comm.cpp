@@ -137,6 +137,13 @@ void TCustomComm::Close() {
   device_.reset();
 }
 
+std::optional<TCustomComm::TRxArrival> TCustomComm::RxArrival() const {
+  if (!rx_) return std::nullopt;
+  const int64_t ns = rx_->arrivalNs.load();
+  if (ns == 0) return std::nullopt;
+  return TRxArrival{std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns)), rx_->arrivalWaiting.load()};
+}
+
 void TCustomComm::DispatchEvents(uint32_t mask, uint32_t errors) {
   auto guard = guard_;
   auto live = [&] { return guard && guard->port == this; };

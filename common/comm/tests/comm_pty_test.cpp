@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include <poll.h>
@@ -349,4 +350,31 @@ TEST(CommPty, UnpluggedDeviceStopsEventsAndFailsReadAndWrite) {
   ExpectCommError([&] { port.Write("x", 1); }, sWriteError, EIO);
   port.Close();
   EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(CommPty, TheArrivalOfInputIsTakenOnTheEventThreadNotWhenTheOwnerGetsToIt) {
+  Pty pty;
+  TComm port;
+  port.SetDeviceName(pty.slavePath);
+  std::optional<TCustomComm::TRxArrival> arrival;
+  std::chrono::steady_clock::time_point handled;
+  int32_t read = 0;
+  port.OnRxChar = [&](TCustomComm* sender, int32_t count) {
+    handled = std::chrono::steady_clock::now();
+    arrival = sender->RxArrival();
+    std::string chunk(static_cast<size_t>(count), '\0');
+    read += sender->Read(chunk.data(), count);
+  };
+  port.Open();
+  EXPECT_FALSE(port.RxArrival());  // nothing has come yet
+  const auto sent = std::chrono::steady_clock::now();
+  pty.Send("$GPRMC,1*00\r\n");
+  // The owner is busy for a while: the stamp must still be the moment the bytes came.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  ASSERT_TRUE(PumpUntil([&] { return read == 13; }));
+  ASSERT_TRUE(arrival);
+  EXPECT_GE(arrival->At, sent);
+  EXPECT_GE(handled - arrival->At, std::chrono::milliseconds(300));
+  EXPECT_GE(arrival->Waiting, 1);
+  EXPECT_LE(arrival->Waiting, 13);
 }

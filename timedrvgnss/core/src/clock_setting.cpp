@@ -25,7 +25,14 @@ bool InRefusedBand(double seconds) {
 
 TSyncAttempt AttemptClockSetting(const std::string& buffer, const TSyncParams& params, platform::Clock& clock) {
   TSyncAttempt attempt;
-  if (!ExtractReceiverClock(buffer, attempt.ReceiverUtc)) return attempt;
+  if (PrepareClockSetting(buffer, params, clock, attempt)) FinishClockSetting(attempt, clock);
+  return attempt;
+}
+
+bool PrepareClockSetting(const std::string& buffer, const TSyncParams& params, platform::Clock& clock,
+                         TSyncAttempt& attempt) {
+  attempt = TSyncAttempt();
+  if (!ExtractReceiverClock(buffer, attempt.ReceiverUtc)) return false;
   attempt.Talker = TalkerLetter(DisplayText(buffer));
   const platform::DateTime receiver = attempt.ReceiverUtc + params.DelayMs / platform::kMsPerDay;
   const platform::DateTime now = clock.Now();
@@ -34,7 +41,11 @@ TSyncAttempt AttemptClockSetting(const std::string& buffer, const TSyncParams& p
     attempt.Target = receiver + params.HourOffset / kHoursPerDay;
     if (params.EarliestTarget > 0 && attempt.Target < params.EarliestTarget) {
       attempt.Outcome = TSyncOutcome::BeforeBuildDate;
-      return attempt;
+      return false;
+    }
+    if (params.LatestTarget > 0 && attempt.Target > params.LatestTarget) {
+      attempt.Outcome = TSyncOutcome::FarFuture;
+      return false;
     }
   } else {
     const double a = Frac(now * kHoursPerDay);  // position of each clock within its hour
@@ -42,20 +53,23 @@ TSyncAttempt AttemptClockSetting(const std::string& buffer, const TSyncParams& p
     if (std::fabs(a - b) > 0.5) {
       attempt.Target = receiver;
       attempt.Outcome = TSyncOutcome::OutsideHalfHour;
-      return attempt;
+      return false;
     }
     attempt.Target = (std::trunc(now * kHoursPerDay) + b) / kHoursPerDay;
   }
   attempt.Delta = now - attempt.Target;
+  return true;
+}
+
+void FinishClockSetting(TSyncAttempt& attempt, platform::Clock& clock) {
   // Whole milliseconds, so that a correction of exactly 16.0 s is not taken for 15.999999 s.
   const double seconds = std::round(std::fabs(attempt.Delta) * platform::kMsPerDay) / 1000.0;
   if (InRefusedBand(seconds)) {
     attempt.Outcome = TSyncOutcome::RefusedBand;
-    return attempt;
+    return;
   }
   const bool set = clock.SetLocalTime(platform::DateTimeToSystemTime(attempt.Target));
   attempt.Outcome = set ? TSyncOutcome::Set : TSyncOutcome::SetDenied;
-  return attempt;
 }
 
 std::string OutcomeCause(TSyncOutcome outcome) {
@@ -68,6 +82,10 @@ std::string OutcomeCause(TSyncOutcome outcome) {
       return "часы ЭВМ и приемника расходятся внутри часа больше чем на полчаса";
     case TSyncOutcome::BeforeBuildDate:
       return "дата приемника раньше даты сборки программы (сбой счета недель приемника?)";
+    case TSyncOutcome::FarFuture:
+      return "дата приемника более чем на 20 лет позже даты сборки программы (сбой счета недель приемника?)";
+    case TSyncOutcome::SamplesDisagree:
+      return "образцы периода не согласуются: согласных меньше половины";
     case TSyncOutcome::RefusedBand:
       return "поправка 14-16 с или 29-31 с не применяется";
     case TSyncOutcome::SetDenied:

@@ -17,16 +17,21 @@ constexpr int kLastGpsSatellite = 64;
 
 std::string Next(const std::string& text, int& pos) { return otherutils::ExtractField(text, ',', pos, true); }
 
+// A decimal 32-bit number of any length (leading zeros included), as the runtime's integer
+// reader takes it; beyond the 32-bit range it is not a number.
 std::optional<long> WholeNumber(const std::string& text) {
   if (text.empty()) return std::nullopt;
   size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
-  if (i == text.size() || text.size() > 9) return std::nullopt;
-  long value = 0;
+  if (i == text.size()) return std::nullopt;
+  const bool negative = text[0] == '-';
+  const long long limit = negative ? 2147483648LL : 2147483647LL;
+  long long value = 0;
   for (size_t k = i; k < text.size(); ++k) {
     if (text[k] < '0' || text[k] > '9') return std::nullopt;
     value = value * 10 + (text[k] - '0');
+    if (value > limit) return std::nullopt;
   }
-  return text[0] == '-' ? -value : value;
+  return static_cast<long>(negative ? -value : value);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "timedrvgnss/project_library.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -13,9 +14,22 @@
 #include "timedrvgnss/date_text.h"
 #include "timedrvgnss/journal_echo.h"
 #include "timedrvgnss/nmea_sentence.h"
+#include "timedrvgnss/sentence_timing.h"
 #include "timedrvgnss/user_files.h"
 
 namespace timedrvgnss {
+
+template <typename F>
+void TProjectLibrary::AtEventBoundary(F&& event) {
+  try {
+    event();
+  } catch (...) {
+    if (ui_)
+      ui_->HandleException(std::current_exception());
+    else
+      platform::HandleException(std::current_exception());
+  }
+}
 
 TProjectLibrary::TProjectLibrary(IMainProjectForm* host, IGnssModuleUi* ui, comm::SerialDeviceFactory deviceFactory,
                                  std::optional<platform::TimeServiceRoots> timeServices)
@@ -23,15 +37,20 @@ TProjectLibrary::TProjectLibrary(IMainProjectForm* host, IGnssModuleUi* ui, comm
       Host(host),
       ui_(ui),
       timeServices_(std::move(timeServices)) {
-  Port.OnRxChar = [this](comm::TCustomComm*, int32_t count) { OnRxChar(count); };
+  Port.OnRxChar = [this](comm::TCustomComm*, int32_t count) { AtEventBoundary([&] { OnRxChar(count); }); };
   Port.OnDsr = [this](comm::TCustomComm*) {
-    if (window_) window_->DsrChanged(Port.GetModemSignal(2));
+    AtEventBoundary([&] {
+      if (window_) window_->DsrChanged(Port.GetModemSignal(2));
+    });
   };
   Port.OnCts = [this](comm::TCustomComm*) {
-    if (window_) window_->CtsChanged(Port.GetModemSignal(1));
+    AtEventBoundary([&] {
+      if (window_) window_->CtsChanged(Port.GetModemSignal(1));
+    });
   };
   NextSyncTick = 0;
-  watchTimer_ = platform::MessageQueue::ForCurrentThread().SetTimer(kWatchPeriodMs, [this] { Watch(); });
+  watchTimer_ = platform::MessageQueue::ForCurrentThread().SetTimer(kWatchPeriodMs,
+                                                                    [this] { AtEventBoundary([&] { Watch(); }); });
   ReadSettings();
 }
 
@@ -116,7 +135,7 @@ void TProjectLibrary::ReadSettings() {
     bSynchroMode = ini.ReadBool(s, "bSynchroMode", false);
     bCorrectionsJournal = ini.ReadBool(s, "bCorrectionsJournal", true);
     bAddTransmissionTime = ini.ReadBool(s, "bAddTransmissionTime", false);
-    ReceiverDelayMs = ini.ReadInteger(s, "ReceiverDelayMs", 0);
+    ReadTimingSettings(ini);
     ClockSink = ini.ReadInteger(s, "ClockSink", kClockSinkSetClock);
     ChronySocket = ini.ReadString(s, "ChronySocket", kDefaultChronySocket);
     journal_ = TCorrectionsJournal(bCorrectionsJournal ? UserFilesFolder(path) : std::filesystem::path());
@@ -171,7 +190,8 @@ void TProjectLibrary::Start() {
   deniedReported_ = false;
   lastFailure_ = TSyncOutcome::NotUsable;
   if (window_) window_->SetCaption(std::string(kButtonCaption) + " (" + Port.DeviceName() + ")");
-  if (bSynchroMode && !timeServiceChecked_) {
+  StartTiming();
+  if (bSynchroMode && !bMeasureOnly && !timeServiceChecked_) {
     timeServiceChecked_ = true;
     WarnOfOtherTimeService();
   }
@@ -197,16 +217,26 @@ void TProjectLibrary::OnRxChar(int32_t count) {
   std::vector<uint8_t> bytes(static_cast<size_t>(count));
   const int32_t read = Port.Read(bytes.data(), count);
   if (read <= 0) return;
-  ReceiveBytes(bytes.data(), static_cast<size_t>(read), otherutils::MonotonicTicks());
+  // Each byte's arrival: the port's stamp of its batch, the bytes before and after it at the
+  // line's pace.
+  const double charMs = PortCharTimeMs();
+  const auto arrival = Port.RxArrival();
+  const double stampMs = arrival ? SteadyMs(arrival->At) : SteadyMs(std::chrono::steady_clock::now());
+  const double firstMs = stampMs - (arrival ? arrival->Waiting - 1 : read - 1) * charMs;
+  ReceiveBytes(bytes.data(), static_cast<size_t>(read), firstMs, charMs);
 }
 
-void TProjectLibrary::ReceiveBytes(const uint8_t* bytes, size_t count, double tick) {
-  assembler_.Feed(bytes, count, tick,
-                  [&](const std::string& buffer, double dollarTick) { OnSentence(buffer, dollarTick, tick); });
+void TProjectLibrary::ReceiveBytes(const uint8_t* bytes, size_t count, double tick, double msPerByte) {
+  assembler_.Feed(
+      bytes, count, tick,
+      [&](const std::string& buffer, double dollarTick) { OnSentence(buffer, dollarTick, assembler_.LfTick()); },
+      msPerByte);
 }
 
 void TProjectLibrary::OnSentence(const std::string& buffer, double dollarTick, double lfTick) {
-  if (bSynchroMode && otherutils::MonotonicTicks() > NextSyncTick) {
+  if (SamplesEachSentence()) {
+    OnSampledSentence(buffer, dollarTick, lfTick);
+  } else if (bSynchroMode && otherutils::MonotonicTicks() > NextSyncTick) {
     // The period in 64-bit arithmetic: periods up to the dialog's limit do not overflow.
     if (RunClockSetting(buffer, dollarTick, lfTick))
       NextSyncTick = otherutils::MonotonicTicks() + static_cast<double>(TimeDiscret) * 1000.0;
@@ -217,12 +247,19 @@ void TProjectLibrary::OnSentence(const std::string& buffer, double dollarTick, d
 bool TProjectLibrary::RunClockSetting(const std::string& buffer, double dollarTick, double lfTick) {
   TSyncParams params;
   params.HourOffset = HourOffset;
-  params.DelayMs = ReceiverDelayMs + (bAddTransmissionTime ? lfTick - dollarTick : 0.0);
   params.EarliestTarget = BuildDate();
+  params.LatestTarget = LatestReceiverDate();
+  const auto delay = SentenceDelayMs(buffer, dollarTick, lfTick, ReceiverDelayMs, bAddTransmissionTime);
+  if (!delay) return false;
+  params.DelayMs = *delay;
   // ClockSink 1: the usable RMC's time and arrival go to the daemon, which takes every sample;
   // no clock is set and no period starts.
   if (ClockSink == kClockSinkChrony) {
-    HandOverToSink(buffer, params.DelayMs, lfTick);
+    // The daemon takes the time at the LF's arrival and measures the wait since then itself, so
+    // the compensated delay gives back the part that brought the time up to now.
+    const double lfArrival = bAddTransmissionTime ? std::min(lfTick, assembler_.BestLfTick()) : lfTick;
+    const double waitedMs = bAddTransmissionTime ? std::max(0.0, SteadyNowMs() - lfArrival) : 0.0;
+    HandOverToSink(buffer, params.DelayMs - waitedMs, lfArrival);
     return false;
   }
   TSyncAttempt attempt;
@@ -235,7 +272,7 @@ bool TProjectLibrary::RunClockSetting(const std::string& buffer, double dollarTi
   return attempt.Succeeded();
 }
 
-void TProjectLibrary::Report(const TSyncAttempt& attempt) {
+void TProjectLibrary::Report(const TSyncAttempt& attempt, const TSampleEstimate* estimate) {
   const TSyncOutcome outcome = attempt.Outcome;
   if (attempt.ClockSet()) {
     if (std::fabs(attempt.Delta) > std::fabs(MaxDelta)) {
@@ -257,9 +294,12 @@ void TProjectLibrary::Report(const TSyncAttempt& attempt) {
     entry.Mode = ModeText(HourOffset);
     entry.Talker = TalkerName(attempt.Talker);
     entry.Cause = OutcomeCause(outcome);
+    // ", " inside the cause: "; " separates the journal's fields.
+    if (estimate) entry.Cause += (entry.Cause.empty() ? "" : ", ") + EstimateText(*estimate);
     journal_.Append(platform::Now(), entry);
     SendClockEvent(attempt, entry);
     platform::SystemJournalLine(SystemJournalText(entry));
+    if (estimate && window_) window_->AddLogLine("Поправка " + EstimateText(*estimate));
     if (outcome != TSyncOutcome::Set && window_)
       window_->AddLogLine("Время не установлено: " + entry.Cause + " (цель " + entry.Target + ")");
     if (outcome == TSyncOutcome::SetDenied && !deniedReported_ && ui_) {

@@ -1,7 +1,7 @@
 #include "timedrvgnss/sink_hand_over.h"
 
-#include "otherutils/monotonic_ticks.h"
 #include "timedrvgnss/nmea_sentence.h"
+#include "timedrvgnss/sentence_timing.h"
 
 namespace timedrvgnss {
 namespace {
@@ -13,7 +13,7 @@ constexpr double kSecondsPerDay = 86400;
 
 double UnixSecondsFromUtc(platform::DateTime utc) { return (utc - kUnixEpochDateTime) * kSecondsPerDay; }
 
-TSinkClocks TSinkClocks::System() { return {platform::WallClockNow, otherutils::MonotonicTicks}; }
+TSinkClocks TSinkClocks::System() { return {platform::WallClockNow, SteadyNowMs}; }
 
 TSinkHandOver::TSinkHandOver(std::unique_ptr<IClockSink> sink, TSinkClocks clocks)
     : sink_(std::move(sink)), clocks_(std::move(clocks)) {}

@@ -2,9 +2,11 @@
 // The serial port component: one object wraps one tty, keeps the port settings as properties,
 // applies them to the device and runs an event thread whose events reach the owner on the
 // thread that opened the port.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,14 @@ class TCustomComm {
   bool RtsState() const { return rtsState_; }
   // The device went away while open (the event thread has stopped delivering).
   bool DeviceLost() const;
+  // Inside OnRxChar: when the event thread saw this batch's input (steady clock) and how many
+  // bytes were waiting then, so that the byte at index Waiting - 1 of the next Read had arrived
+  // by At. Empty while no input has been seen since the port opened.
+  struct TRxArrival {
+    std::chrono::steady_clock::time_point At;
+    int32_t Waiting = 0;
+  };
+  std::optional<TRxArrival> RxArrival() const;
   // Longest wait for the event thread in Close.
   uint32_t CloseWaitMs() const { return profile_ == TCommProfile::GnssModule ? 5000 : 10000; }
 

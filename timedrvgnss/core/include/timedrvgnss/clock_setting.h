@@ -16,6 +16,8 @@ enum class TSyncOutcome {
   NotUsable,        // not an RMC sentence with a valid time: failure, tried again next sentence
   OutsideHalfHour,  // correction mode: clocks more than half an hour apart within the hour (failure)
   BeforeBuildDate,  // hour-offset mode: a target before the program was built (failure)
+  FarFuture,        // hour-offset mode: a target too long after the program was built (failure)
+  SamplesDisagree,  // filtered: too few of the period's samples agree for an estimate (failure)
   RefusedBand,      // a correction of 14-16 s or 29-31 s: not set, counts as success
   Set,              // the clock was set
   SetDenied,        // the system refused to set the clock: counts as success
@@ -27,6 +29,8 @@ struct TSyncParams {
   double DelayMs = 0;
   // No target before this day is set in hour-offset mode (0: no lower bound).
   platform::DateTime EarliestTarget = 0;
+  // No target after this moment is set in hour-offset mode (0: no upper bound).
+  platform::DateTime LatestTarget = 0;
 };
 
 struct TSyncAttempt {
@@ -43,6 +47,12 @@ struct TSyncAttempt {
 };
 
 TSyncAttempt AttemptClockSetting(const std::string& buffer, const TSyncParams& params, platform::Clock& clock);
+// The attempt in two steps. Prepare takes the receiver's time and computes the target and the
+// correction against the clock's now; false (with the refusal in Outcome) when there is nothing
+// to set. Finish applies the refusal bands to Delta and sets the clock to Target.
+bool PrepareClockSetting(const std::string& buffer, const TSyncParams& params, platform::Clock& clock,
+                         TSyncAttempt& attempt);
+void FinishClockSetting(TSyncAttempt& attempt, platform::Clock& clock);
 
 // Why an attempt did not set the clock, for the journal and the logs ("" when it did).
 std::string OutcomeCause(TSyncOutcome outcome);

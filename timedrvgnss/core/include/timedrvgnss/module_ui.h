@@ -1,10 +1,12 @@
 #pragma once
 // The window side of the module as the library object sees it. The plug-in supplies the real
 // widgets; the core and its tests need none.
+#include <exception>
 #include <string>
 
 #include "contract/module_contract.h"
 #include "platform/datetime.h"
+#include "platform/exception_handler.h"
 
 namespace timedrvgnss {
 
@@ -39,6 +41,9 @@ class IGnssModuleUi {
   virtual QIcon* NewSmallIcon() = 0;
   // One line of the shell's log.
   virtual void LogToShell(const std::string& message) = 0;
+  // An exception caught at one of the module's event boundaries (port events, timers): the
+  // plug-in hands it to the shell's handler, which writes the shell's log.
+  virtual void HandleException(const std::exception_ptr& error) { platform::HandleException(error); }
 };
 
 }  // namespace timedrvgnss

@@ -10,16 +10,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "clockevents/clock_event_sender.h"
 #include "comm/comm.h"
 #include "contract/module_contract.h"
 #include "platform/datetime.h"
+#include "platform/ini_file.h"
 #include "platform/message_queue.h"
 #include "platform/time_service_probe.h"
 #include "timedrvgnss/clock_setting.h"
 #include "timedrvgnss/corrections_journal.h"
 #include "timedrvgnss/module_ui.h"
+#include "timedrvgnss/sample_filter.h"
 #include "timedrvgnss/sentence_assembler.h"
 #include "timedrvgnss/sink_hand_over.h"
 
@@ -73,7 +76,9 @@ class TProjectLibrary final : public IProjectLib {
   void StopReception();
   // The receive handler's work on bytes read from the port at `tick` (ms, tick counter):
   // assembly, clock setting, display. OnRxChar calls it; the fuzz target calls it directly.
-  void ReceiveBytes(const uint8_t* bytes, size_t count, double tick);
+  // With `msPerByte`, byte i arrived at tick + i * msPerByte (the arrival time of each byte,
+  // from the port's stamp and the line's pace).
+  void ReceiveBytes(const uint8_t* bytes, size_t count, double tick, double msPerByte = 0);
   // The window has closed and freed itself.
   void WindowClosed() { window_ = nullptr; }
   IGnssWindow* Window() const { return window_; }
@@ -89,7 +94,6 @@ class TProjectLibrary final : public IProjectLib {
   // Beyond the nine keys: the journal, and the delay compensation (both off: none).
   bool bCorrectionsJournal = true;
   bool bAddTransmissionTime = false;
-  int32_t ReceiverDelayMs = 0;
   // Where the time goes: kClockSinkSetClock (set the clock) or kClockSinkChrony (hand it to
   // chronyd through ChronySocket, set nothing).
   int32_t ClockSink = kClockSinkSetClock;
@@ -98,6 +102,13 @@ class TProjectLibrary final : public IProjectLib {
   // Clock events to the event server (keys EventCode, EventServer; EventCode 0: none).
   clockevents::TClockEventSettings EventSettings;
   const clockevents::TClockEventSender* ClockEvents() const { return clockEvents_.get(); }
+  double ReceiverDelayMs = 0;  // fractions of a millisecond allowed
+  // 0: one sentence sets the clock; 1: every usable RMC of a period gives a sample, and the
+  // period's setting uses their robust estimate (sample_filter.h).
+  int32_t SampleFilter = 0;
+  // Reception with the clock left alone: the journal reports, once a period, the median delay
+  // of the receiver against a clock that another service keeps (the calibration of ReceiverDelayMs).
+  bool bMeasureOnly = false;
 
   TLibraryEvents Events;
   const TSentenceAssembler& Assembler() const { return assembler_; }
@@ -108,10 +119,28 @@ class TProjectLibrary final : public IProjectLib {
   const TCorrectionsJournal& Journal() const { return journal_; }
 
  private:
+  // Runs one event of the port or a timer; what it throws goes to the shell (IGnssModuleUi).
+  template <typename F>
+  void AtEventBoundary(F&& event);
   void OnRxChar(int32_t count);
   void OnSentence(const std::string& buffer, double dollarTick, double lfTick);
   bool RunClockSetting(const std::string& buffer, double dollarTick, double lfTick);
-  void Report(const TSyncAttempt& attempt);
+  void Report(const TSyncAttempt& attempt, const TSampleEstimate* estimate = nullptr);
+  // Timing of the line (project_library_timing.cpp): the arrival ticks are steady-clock ms.
+  void ReadTimingSettings(const platform::IniFile& ini);
+  void StartTiming();
+  double PortCharTimeMs() const;
+  // The delay to add to the receiver's time for this sentence: `receiverDelayMs`, and with
+  // `compensate` its computed line time and the time since its LF arrived. None for a stalled
+  // sentence (journaled once) or one whose arrival time cannot be right.
+  std::optional<double> SentenceDelayMs(const std::string& buffer, double dollarTick, double lfTick,
+                                        double receiverDelayMs, bool compensate);
+  // With ClockSink 1 every sentence goes to the daemon, which does its own filtering.
+  bool SamplesEachSentence() const {
+    return bMeasureOnly || (bSynchroMode && SampleFilter == 1 && ClockSink != kClockSinkChrony);
+  }
+  void OnSampledSentence(const std::string& buffer, double dollarTick, double lfTick);
+  void ReportCalibration();
   void Note(const std::string& event, const std::string& cause, bool toShellLog);
   void Watch();
   void WarnOfOtherTimeService();
@@ -137,6 +166,8 @@ class TProjectLibrary final : public IProjectLib {
   std::unique_ptr<clockevents::TClockEventSender> clockEvents_;
   std::unique_ptr<TSinkHandOver> handOver_;  // ClockSink 1, made at the first sample of a run
   bool sinkDateReported_ = false;            // a receiver date before the build, once per run
+  std::vector<double> samples_;  // this period's samples, ms (target minus computer clock)
+  bool stallReported_ = false;   // stalled sentences journaled once until a good one comes
 };
 
 }  // namespace timedrvgnss

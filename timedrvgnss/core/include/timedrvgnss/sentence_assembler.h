@@ -21,8 +21,17 @@ class TSentenceAssembler {
   using SentenceHandler = std::function<void(const std::string& buffer, double dollarTick)>;
 
   // Takes `count` bytes that arrived at `tick` (ms, tick counter); calls `onSentence` for each
-  // sentence they complete, in order.
-  void Feed(const uint8_t* bytes, size_t count, double tick, const SentenceHandler& onSentence);
+  // sentence they complete, in order. With `msPerByte`, byte i arrived at tick + i * msPerByte
+  // (bytes read together came one after another at the line's pace).
+  void Feed(const uint8_t* bytes, size_t count, double tick, const SentenceHandler& onSentence, double msPerByte = 0);
+  // Inside onSentence: the tick at which the LF that completed the sentence arrived.
+  double LfTick() const { return lfTick_; }
+  // Inside onSentence: the LF's arrival as the sentence's best-timed byte tells it. A byte is
+  // never there before its turn on the line, only later (a late wake-up of the reader), so
+  // every byte k of the sentence bounds its start from above by tick - (k + 1) * msPerByte; the
+  // lowest bound plus the sentence's line time is the LF's arrival without the late wake-ups.
+  // Equals LfTick() without msPerByte.
+  double BestLfTick() const { return bestLfTick_; }
 
   // The sentence being assembled ("$" first), kept across stops of reception.
   const std::string& Buffer() const { return buffer_; }
@@ -30,6 +39,9 @@ class TSentenceAssembler {
  private:
   std::string buffer_;
   double dollarTick_ = 0;
+  double lfTick_ = 0;
+  double bestLfTick_ = 0;
+  double startBound_ = 0;  // the lowest bound so far on the start of the sentence's "$"
 };
 
 }  // namespace timedrvgnss
