@@ -19,11 +19,13 @@ std::optional<TClockOutcome> AttemptOutcome(TSyncOutcome outcome) {
     case TSyncOutcome::SetDenied: return TClockOutcome::Denied;
     case TSyncOutcome::RefusedBand:
     case TSyncOutcome::OutsideHalfHour:
-    case TSyncOutcome::BeforeBuildDate: return TClockOutcome::Refused;
-    case TSyncOutcome::NotUsable: break;
+    case TSyncOutcome::BeforeBuildDate:
+    case TSyncOutcome::FarFuture:
+    case TSyncOutcome::SamplesDisagree: return TClockOutcome::Refused;
+    case TSyncOutcome::NotUsable: return std::nullopt;
   }
   // Outcomes added later are refusals: none of them sets the clock.
-  return outcome == TSyncOutcome::NotUsable ? std::nullopt : std::optional(TClockOutcome::Refused);
+  return TClockOutcome::Refused;
 }
 
 // The journal's notes that are events, by the note's name.
