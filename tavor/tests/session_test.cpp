@@ -115,7 +115,7 @@ TEST_F(TavorSession, ClockTheSystemRefusesIsReportedAsAFailureWithItsCause) {
   });
   EXPECT_FALSE(Traced("Установка нового системного времени... успешно.")) << TraceText();
   EXPECT_TRUE(Traced("Установка нового системного времени... не удалось: нет права на установку системного времени "
-                     "(CAP_SYS_TIME)."))
+                     "(группа tessaro или CAP_SYS_TIME)."))
       << TraceText();
   ASSERT_EQ(tray.balloons.size(), 1u);
   EXPECT_EQ(tray.balloons[0].icon, BalloonIcon::Warning);

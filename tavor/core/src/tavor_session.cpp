@@ -15,7 +15,7 @@ namespace {
 
 // Why the system refused to set the clock, in the operator's language.
 std::string ClockRefusalCause(int error) {
-  if (error == EPERM) return "нет права на установку системного времени (CAP_SYS_TIME)";
+  if (error == EPERM) return "нет права на установку системного времени (группа tessaro или CAP_SYS_TIME)";
   if (error != 0) return std::strerror(error);
   return "система отклонила новое время";
 }

@@ -89,7 +89,7 @@ std::string OutcomeCause(TSyncOutcome outcome) {
     case TSyncOutcome::RefusedBand:
       return "поправка 14-16 с или 29-31 с не применяется";
     case TSyncOutcome::SetDenied:
-      return "система не дала установить время (нужно право CAP_SYS_TIME)";
+      return "система не дала установить время (нужно членство в группе tessaro или право CAP_SYS_TIME)";
   }
   return "";
 }
