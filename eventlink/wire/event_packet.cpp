@@ -161,7 +161,8 @@ TDynArrayStream& DecodeScratch() {
 }  // namespace
 
 void AppendEventPacket(const TEvRecord& event, TDynArrayStream& out) {
-  uint8_t local[kFixedBody + kEventTextMax + kCheckBytes];
+  // The text's conversion may store up to 16 bytes past its end.
+  uint8_t local[kFixedBody + kEventTextMax + kCheckBytes + 16];
   std::vector<uint8_t> large;
   uint8_t* body = local;
   // The text goes straight to its place behind the fixed fields; only a text with characters
