@@ -26,12 +26,6 @@ struct LastDate {
   platform::DateTime value = 0;
 };
 
-struct DateCache {
-  int year = -1, month = -1, day = -1;
-  bool valid = false;
-  platform::DateTime value = 0;
-};
-
 }  // namespace
 
 namespace {
@@ -110,25 +104,8 @@ bool DecodeCalendarDate(const uint8_t* bytes, platform::DateTime& value) {
 }
 
 static bool DecodeCalendarFields(const uint8_t* bytes, platform::DateTime& value) {
-  const int year = bytes[2] | (bytes[3] << 8);
-  const int month = bytes[1], day = bytes[0];
-  const int ms = (bytes[7] | (bytes[8] << 8)) & 0x7FFF;
-  thread_local DateCache cache;
-  if (cache.year != year || cache.month != month || cache.day != day) {
-    cache.year = year;
-    cache.month = month;
-    cache.day = day;
-    cache.valid = platform::TryEncodeDate(year, month, day, cache.value);
-  }
-  const int hour = bytes[4], minute = bytes[5], second = bytes[6];
-  if (!cache.valid || hour > 23 || minute > 59 || second > 59 || ms > 999) return false;
-  // platform::EncodeTime, summed exactly in integers: every partial sum is below 2^53.
-  const platform::DateTime time =
-      static_cast<double>(hour * kMsPerHour + minute * kMsPerMinute + second * kMsPerSecond + ms) /
-      platform::kMsPerDay;
-  // As EncodeDateTime: the time of day counts away from the epoch on either side of it.
-  value = cache.value >= 0 ? cache.value + time : cache.value - time;
-  return true;
+  thread_local CalendarDayCache days;
+  return DecodeCalendarDate(bytes, value, days);
 }
 
 }  // namespace eventlink

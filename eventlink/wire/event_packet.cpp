@@ -87,31 +87,49 @@ struct Reader {
     return Int32(highBound);
   }
   bool Integer(int32_t& value) { return Byte(vtInteger) && Int32(value); }
-  bool Date(platform::DateTime& value) {
-    if (!Byte(vtDate) || end - p < static_cast<ptrdiff_t>(kCalendarDateBytes)) return false;
-    if (!DecodeCalendarDate(p, value)) return false;
-    p += kCalendarDateBytes;
-    return true;
-  }
-  bool String(std::string_view& bytes) {
-    if (!Byte(vtString) || end - p < 2) return false;
-    const size_t count = size_t(p[0]) | (size_t(p[1]) << 8);
-    p += 2;
-    if (static_cast<size_t>(end - p) < count) return false;
-    bytes = std::string_view(reinterpret_cast<const char*>(p), count);
-    p += count;
-    return true;
-  }
 };
 
-bool ReadEvent(Reader& in, TEvRecord& event) {
-  int32_t high = 0;
-  std::string_view text;
-  if (!in.ArrayHeader(high) || high != kEventFields - 1 || !in.Integer(event.EvCode) ||
-      !in.Integer(event.Key1) || !in.Integer(event.Key2) || !in.Integer(event.Key3) ||
-      !in.Integer(event.Key4) || !in.Integer(event.Key5) || !in.Date(event.Time1) ||
-      !in.Date(event.Time2) || !in.Date(event.Time3) || !in.String(text))
+uint32_t Load32(const uint8_t* p) {
+  uint32_t value;
+  std::memcpy(&value, p, 4);
+  return value;
+}
+
+// One event's array: its fields stand at fixed places up to the text, so their length is
+// checked once and their tags together.
+bool ReadEvent(Reader& in, TEvRecord& event, CalendarDayCache& days) {
+  constexpr size_t kIntegers = 6 * 5, kDates = 3 * (1 + kCalendarDateBytes);
+  constexpr size_t kEventFixed = kArrayHeader + kIntegers + kDates + 3;
+  static constexpr uint8_t kHeader[kArrayHeader] = {
+      vtArray, uint8_t(kVariantElements), uint8_t(kVariantElements >> 8), 1, 0, 0, 0, 0, 0, kEventFields - 1, 0, 0, 0};
+  const uint8_t* p = in.p;
+  if (in.end - p < static_cast<ptrdiff_t>(kEventFixed) || std::memcmp(p, kHeader, kArrayHeader) != 0) return false;
+  p += kArrayHeader;
+  if ((p[0] != vtInteger) | (p[5] != vtInteger) | (p[10] != vtInteger) | (p[15] != vtInteger) |
+      (p[20] != vtInteger) | (p[25] != vtInteger))
     return false;
+  event.EvCode = static_cast<int32_t>(Load32(p + 1));
+  event.Key1 = static_cast<int32_t>(Load32(p + 6));
+  event.Key2 = static_cast<int32_t>(Load32(p + 11));
+  event.Key3 = static_cast<int32_t>(Load32(p + 16));
+  event.Key4 = static_cast<int32_t>(Load32(p + 21));
+  event.Key5 = static_cast<int32_t>(Load32(p + 26));
+  p += kIntegers;
+  constexpr size_t kDate = 1 + kCalendarDateBytes;
+  if ((p[0] != vtDate) | (p[kDate] != vtDate) | (p[2 * kDate] != vtDate) | (p[kDates] != vtString)) return false;
+  if (!DecodeCalendarDate(p + 1, event.Time1, days) || !DecodeCalendarDate(p + kDate + 1, event.Time2, days))
+    return false;
+  // Time3 is mostly Time2's bytes again.
+  if (std::memcmp(p + 2 * kDate + 1, p + kDate + 1, kCalendarDateBytes) == 0)
+    event.Time3 = event.Time2;
+  else if (!DecodeCalendarDate(p + 2 * kDate + 1, event.Time3, days))
+    return false;
+  p += kDates + 1;
+  const size_t count = size_t(p[0]) | (size_t(p[1]) << 8);
+  p += 2;
+  if (static_cast<size_t>(in.end - p) < count) return false;
+  const std::string_view text(reinterpret_cast<const char*>(p), count);
+  in.p = p + count;
   const bool roundTrips = TryWireToUtf8Into(text, event.Text);
   // A text whose wire form is these bytes is short enough when they are.
   if (event.Text.size() > kEventTextMax && (text.size() > kEventTextMax || !roundTrips))
@@ -230,8 +248,9 @@ bool DecodeEventsPayload(const uint8_t* payload, size_t count, std::vector<TEvRe
   const size_t eventCount = static_cast<size_t>(int64_t(last) + 1);
   if (eventCount > static_cast<size_t>(in.end - in.p) / (kFixedBody - 2 * kArrayHeader - 5)) return false;
   events.resize(eventCount);
+  thread_local CalendarDayCache days;
   for (TEvRecord& event : events)
-    if (!ReadEvent(in, event)) return false;
+    if (!ReadEvent(in, event, days)) return false;
   return in.p == in.end;
 }
 
