@@ -283,6 +283,53 @@ bool TryUtf8ToWireCut(std::string_view utf8, size_t maxBytes, uint8_t* out, size
   return ConvertToWire<true>(in, utf8.size(), maxBytes, out, written);
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// For each set of Russian letters among eight bytes, the shuffle that spreads the bytes,
+// given as lead and second byte pairs, into UTF-8: both bytes of a letter, the second of
+// any other.
+constexpr std::array<std::array<uint8_t, 16>, 256> MakeSpreadShuffles() {
+  std::array<std::array<uint8_t, 16>, 256> table{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    unsigned to = 0;
+    for (unsigned from = 0; from < 8; ++from) {
+      if (mask & (1u << from)) table[mask][to++] = static_cast<uint8_t>(2 * from);
+      table[mask][to++] = static_cast<uint8_t>(2 * from + 1);
+    }
+    while (to < 16) table[mask][to++] = 0x80;
+  }
+  return table;
+}
+constexpr auto kSpreadShuffles = MakeSpreadShuffles();
+
+// Eight bytes at a time while they are ASCII or 0xC0..0xFF (U+0410..U+044F: lead 0xD0 with
+// the byte less 0x30, lead 0xD1 from 0xF0 on with the byte less 0x70); all of these come back
+// unchanged through Utf8ToWire. Stores sixteen bytes a step: `o` needs room for 2 * size + 16.
+// Answers the input consumed.
+[[gnu::target("ssse3,popcnt")]] size_t WireToUtf8Letters(const uint8_t* in, size_t size, uint8_t* o, size_t& n) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i letter = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(char(0xC0))), v);
+    const auto letters = static_cast<unsigned>(_mm_movemask_epi8(letter)) & 0xFFu;
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFu;
+    if (high != letters) break;
+    const __m128i fromF0 = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(char(0xF0))), v);
+    const __m128i lead = _mm_sub_epi8(_mm_set1_epi8(char(0xD0)), fromF0);  // 0xD1 from 0xF0 on
+    const __m128i less = _mm_and_si128(letter, _mm_or_si128(_mm_set1_epi8(0x30), _mm_and_si128(fromF0, _mm_set1_epi8(0x40))));
+    const __m128i pairs = _mm_unpacklo_epi8(lead, _mm_sub_epi8(v, less));
+    const __m128i spread =
+        _mm_shuffle_epi8(pairs, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSpreadShuffles[letters].data())));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + n), spread);
+    n += 8 + static_cast<size_t>(__builtin_popcount(letters));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
 bool TryWireToUtf8Into(std::string_view bytes, std::string& out) {
   const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t size = bytes.size();
@@ -304,11 +351,15 @@ bool TryWireToUtf8Into(std::string_view bytes, std::string& out) {
     return false;
   }
   // Four bytes are stored for every character and the count advanced by its length.
-  out.resize(size * 4 + 4);
+  out.resize(size * 4 + 16);
   auto* o = reinterpret_cast<uint8_t*>(out.data());
   size_t n = 0;
   bool roundTrips = true;
-  for (size_t i = 0; i < size; ++i) {
+  size_t i = 0;
+#if defined(__x86_64__)
+  if (HasByteShuffle()) i = WireToUtf8Letters(in, size, o, n);
+#endif
+  for (; i < size; ++i) {
     const uint8_t b = in[i];
     std::memcpy(o + n, &t.packedUtf8[b], 4);
     n += t.packedLength[b];
