@@ -70,6 +70,17 @@ constexpr uint64_t PowerOfXMod(int n) {
   return r;
 }
 
+struct TailFactors {
+  uint64_t high, low;
+};
+// For 1..15 bytes left after the last whole step.
+constexpr std::array<TailFactors, 16> MakeTailFactors() {
+  std::array<TailFactors, 16> table{};
+  for (int rest = 1; rest < 16; ++rest) table[rest] = {PowerOfXMod(64 + 8 * rest), PowerOfXMod(8 * rest)};
+  return table;
+}
+constexpr auto kTailFactors = MakeTailFactors();
+
 // Folding with carry-less multiplication: a 128-bit register, its first byte the highest
 // coefficient, stays congruent to the bytes read so far. Moving it on by the next sixteen bytes
 // multiplies its high half by x^192 and its low half by x^128, each replaced by its remainder.
@@ -87,9 +98,21 @@ constexpr uint64_t PowerOfXMod(int n) {
     x = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, factors, 0x11), _mm_clmulepi64_si128(x, factors, 0x00)),
                       next);
   }
+  if (const size_t rest = count - i; rest > 0) {
+    // The last bytes join the register too: it moves on by `rest` bytes (its two halves
+    // multiplied by x^(64 + 8 rest) and x^(8 rest), each replaced by its remainder) and takes
+    // them in its low end, read as the tail of the message's last sixteen bytes.
+    static constexpr uint8_t kKeep[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const __m128i shift = _mm_set_epi64x(static_cast<int64_t>(kTailFactors[rest].high),
+                                         static_cast<int64_t>(kTailFactors[rest].low));
+    const __m128i last = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + count - 16)), reverse);
+    const __m128i tail = _mm_and_si128(last, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + 16 - rest)));
+    x = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, shift, 0x11), _mm_clmulepi64_si128(x, shift, 0x00)), tail);
+  }
   uint8_t folded[16];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), _mm_shuffle_epi8(x, reverse));
-  return Crc16XmodemTable(Crc16XmodemTable(0, folded, sizeof folded), bytes + i, count - i);
+  return Crc16XmodemTable(0, folded, sizeof folded);
 }
 
 bool HasCarrylessMultiply() {

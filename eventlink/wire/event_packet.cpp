@@ -150,10 +150,8 @@ struct OneEventPrefix {
     crc = Crc16Xmodem(bytes, sizeof bytes);
   }
 };
-const OneEventPrefix& Prefix() {
-  static const OneEventPrefix prefix;
-  return prefix;
-}
+const OneEventPrefix kOneEventPrefix;  // set up at load, so no call checks a guard
+const OneEventPrefix& Prefix() { return kOneEventPrefix; }
 
 // ValueCheck(body, length) for a body known to start with the one-event prefix.
 uint16_t PrefixedEventBodyCheck(const uint8_t* body, size_t length) {
