@@ -225,6 +225,14 @@ std::shared_ptr<TTCPClientSocket> TTCPSocketsPool::DefaultConnection() {
   return default_ ? default_->Socket : nullptr;
 }
 
+// Taking the connection's lock under the pool's would invert the lock order; trying it cannot
+// wait, so it cannot deadlock.
+TTCPClientSocket* TTCPSocketsPool::TryLockDefaultConnection() {
+  std::lock_guard lock(lock_);
+  if (!default_ || !default_->Socket || !default_->Socket->Lock().try_lock()) return nullptr;
+  return default_->Socket.get();
+}
+
 std::shared_ptr<TTCPClientSocket> TTCPSocketsPool::ConnectionFor(std::string_view address) {
   std::lock_guard lock(lock_);
   TESConnection* entry = FindEntry(address);

@@ -30,6 +30,17 @@ R OnConnection(std::shared_ptr<TTCPClientSocket> connection, R missing, Work&& w
   return work(*connection);
 }
 
+// OnConnection for the default connection; without a reference count when its lock is free.
+template <typename R, typename Work>
+R OnDefaultConnection(R missing, Work&& work) {
+  if (TTCPClientSocket* connection = ProcessPool().TryLockDefaultConnection()) {
+    std::lock_guard lock(connection->Lock(), std::adopt_lock);
+    if (connection->IsShutDown()) return missing;
+    return work(*connection);
+  }
+  return OnConnection<R>(ProcessPool().DefaultConnection(), missing, std::forward<Work>(work));
+}
+
 template <typename Work>
 void OnDefault(Work&& work) {
   OnConnection<int>(ProcessPool().DefaultConnection(), 0, [&](TTCPClientSocket& c) {
@@ -103,7 +114,7 @@ int32_t DisconnectFromES_Multiple(const char* serverAddress) {
 int32_t SendEventToES_Ex(int32_t EvCode, int32_t Key1, int32_t Key2, int32_t Key3, int32_t Key4, int32_t Key5,
                          const char* text, double Time1, double Time2) {
   return Guard<int32_t>(ES_FAILED, [&] {
-    return OnConnection<int32_t>(ProcessPool().DefaultConnection(), 0, [&](TTCPClientSocket& c) {
+    return OnDefaultConnection<int32_t>(0, [&](TTCPClientSocket& c) {
       eventlink::TEvRecord event;
       event.EvCode = EvCode;
       event.Key1 = Key1;
@@ -111,10 +122,9 @@ int32_t SendEventToES_Ex(int32_t EvCode, int32_t Key1, int32_t Key2, int32_t Key
       event.Key3 = Key3;
       event.Key4 = Key4;
       event.Key5 = Key5;
-      event.Text = Str(text);
       event.Time1 = Time1;
       event.Time2 = Time2;
-      return c.SendEvent(std::move(event));
+      return c.SendEvent(event, text ? std::string_view(text) : std::string_view());
     });
   });
 }

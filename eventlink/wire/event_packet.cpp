@@ -176,7 +176,9 @@ TDynArrayStream& DecodeScratch() {
 
 }  // namespace
 
-void AppendEventPacket(const TEvRecord& event, TDynArrayStream& out) {
+void AppendEventPacket(const TEvRecord& event, TDynArrayStream& out) { AppendEventPacket(event, event.Text, out); }
+
+void AppendEventPacket(const TEvRecord& event, std::string_view text, TDynArrayStream& out) {
   // The text's conversion may store up to 16 bytes past its end.
   uint8_t local[kFixedBody + kEventTextMax + kCheckBytes + 16];
   std::vector<uint8_t> large;
@@ -184,8 +186,8 @@ void AppendEventPacket(const TEvRecord& event, TDynArrayStream& out) {
   // The text goes straight to its place behind the fixed fields; only a text with characters
   // outside the code page's table takes the general conversion.
   size_t textLength = 0;
-  if (!TryUtf8ToWireCut(event.Text, kEventTextMax, body + kFixedBody, textLength)) {
-    const std::string converted = Utf8ToWire(CutToWireLength(event.Text, kEventTextMax));
+  if (!TryUtf8ToWireCut(text, kEventTextMax, body + kFixedBody, textLength)) {
+    const std::string converted = Utf8ToWire(CutToWireLength(text, kEventTextMax));
     if (converted.size() > 0xFFFF) throw EDinamicByteArray(kMsgStringTooLong);
     textLength = converted.size();
     if (kFixedBody + textLength + kCheckBytes > sizeof local) {

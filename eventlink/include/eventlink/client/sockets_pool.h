@@ -39,6 +39,10 @@ class TTCPSocketsPool {
   int32_t ReconfigureOther(const TSettingsList& settings);
 
   std::shared_ptr<TTCPClientSocket> DefaultConnection();
+  // The default connection with its lock taken, when that lock is free this moment; null when
+  // there is none or its lock is busy (then use DefaultConnection). Holding a connection's
+  // lock keeps it alive: it is only ever freed after RetireConnection has taken that lock.
+  TTCPClientSocket* TryLockDefaultConnection();
   std::shared_ptr<TTCPClientSocket> ConnectionFor(std::string_view address);
   std::shared_ptr<TTCPProtocolS50> DefaultProtocol();
 
