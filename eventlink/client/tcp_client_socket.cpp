@@ -309,6 +309,10 @@ int32_t TTCPClientSocket::SendEvent(TEvRecord event) {
 
 int32_t TTCPClientSocket::SendEvent(TEvRecord& event, std::string_view text) {
   std::lock_guard lock(Lock_);
+  return SendEventLocked(event, text);
+}
+
+int32_t TTCPClientSocket::SendEventLocked(TEvRecord& event, std::string_view text) {
   // Neither framing can carry such a time, and the server could not route it.
   if (!HasCalendarForm(event.Time1) || !HasCalendarForm(event.Time2)) return kEventBadTime;
   RetryMissingConnectTimer();

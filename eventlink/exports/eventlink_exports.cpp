@@ -124,7 +124,7 @@ int32_t SendEventToES_Ex(int32_t EvCode, int32_t Key1, int32_t Key2, int32_t Key
       event.Key5 = Key5;
       event.Time1 = Time1;
       event.Time2 = Time2;
-      return c.SendEvent(event, text ? std::string_view(text) : std::string_view());
+      return c.SendEventLocked(event, text ? std::string_view(text) : std::string_view());
     });
   });
 }

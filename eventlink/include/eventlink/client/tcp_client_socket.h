@@ -78,6 +78,8 @@ class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
   int32_t SendEvent(TEvRecord event);
   // The same with `text` in place of event.Text, which is not read.
   int32_t SendEvent(TEvRecord& event, std::string_view text);
+  // SendEvent for a caller that holds Lock() already (the exports do).
+  int32_t SendEventLocked(TEvRecord& event, std::string_view text);
   void SendData(TDataRecord data);
   void Announce(bool first);
 
