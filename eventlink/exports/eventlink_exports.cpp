@@ -1,4 +1,5 @@
-// The export table of libEventLink.so: every export finds its connection under the pool's lock,
+// The export table of libEventLink.so: every export finds its connection under the pool's lock
+// (SendEventToES_Ex on the connection's own thread from its per-thread copy of the default),
 // then works under that connection's lock.
 #define EVENTLINK_BUILDING 1
 #include "EventLink.h"
