@@ -1,5 +1,6 @@
 #include "eventlink/wire/event_packet.h"
 
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <string_view>
@@ -25,23 +26,11 @@ constexpr size_t kArrayHeader = 13;
 constexpr size_t kFixedBody = 3 * kArrayHeader + 5 + 6 * 5 + 3 * 10 + 3;
 constexpr size_t kCheckBytes = 2;
 
-uint8_t* PutInt32(uint8_t* p, int32_t value) {
-  const auto u = static_cast<uint32_t>(value);
-  p[0] = uint8_t(u);
-  p[1] = uint8_t(u >> 8);
-  p[2] = uint8_t(u >> 16);
-  p[3] = uint8_t(u >> 24);
-  return p + 4;
-}
+static_assert(std::endian::native == std::endian::little, "integers are stored as they lie in memory");
 
-uint8_t* PutArrayHeader(uint8_t* p, int32_t highBound) {
-  *p++ = vtArray;
-  *p++ = uint8_t(kVariantElements);
-  *p++ = uint8_t(kVariantElements >> 8);
-  *p++ = 1;  // dimensions
-  *p++ = 0;
-  p = PutInt32(p, 0);
-  return PutInt32(p, highBound);
+uint8_t* PutInt32(uint8_t* p, int32_t value) {
+  std::memcpy(p, &value, 4);
+  return p + 4;
 }
 
 uint8_t* PutInteger(uint8_t* p, int32_t value) {
@@ -138,19 +127,40 @@ bool ReadEvent(Reader& in, TEvRecord& event, CalendarDayCache& days) {
 }
 
 // The bytes every one-event packet starts with, [5, [[ up to the first field, and the check
-// register after them: the check of such a body resumes from there.
+// register after them: the check of such a body resumes from there. Worked out by the
+// compiler, so it is ready before any code runs.
 struct OneEventPrefix {
-  uint8_t bytes[3 * kArrayHeader + 5];
-  uint16_t crc;
-  OneEventPrefix() {
-    uint8_t* p = PutArrayHeader(bytes, 1);
-    p = PutInteger(p, pkEvents);
-    p = PutArrayHeader(p, 0);
-    PutArrayHeader(p, kEventFields - 1);
-    crc = Crc16Xmodem(bytes, sizeof bytes);
+  uint8_t bytes[3 * kArrayHeader + 5]{};
+  uint16_t crc = 0;
+  constexpr OneEventPrefix() {
+    size_t n = 0;
+    auto put32 = [&](int32_t value) {
+      for (int k = 0; k < 4; ++k) bytes[n++] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * k));
+    };
+    auto header = [&](int32_t highBound) {
+      bytes[n++] = vtArray;
+      bytes[n++] = uint8_t(kVariantElements);
+      bytes[n++] = uint8_t(kVariantElements >> 8);
+      bytes[n++] = 1;  // dimensions
+      bytes[n++] = 0;
+      put32(0);
+      put32(highBound);
+    };
+    header(1);
+    bytes[n++] = vtInteger;
+    put32(pkEvents);
+    header(0);
+    header(kEventFields - 1);
+    // CRC-16/XMODEM a bit at a time, as Crc16Xmodem gives it.
+    uint16_t r = 0;
+    for (const uint8_t b : bytes) {
+      r = static_cast<uint16_t>(r ^ (b << 8));
+      for (int bit = 0; bit < 8; ++bit) r = static_cast<uint16_t>((r & 0x8000) ? (r << 1) ^ 0x1021 : r << 1);
+    }
+    crc = r;
   }
 };
-const OneEventPrefix kOneEventPrefix;  // set up at load, so no call checks a guard
+constexpr OneEventPrefix kOneEventPrefix;
 const OneEventPrefix& Prefix() { return kOneEventPrefix; }
 
 // ValueCheck(body, length) for a body known to start with the one-event prefix.
@@ -197,10 +207,9 @@ void AppendEventPacket(const TEvRecord& event, std::string_view text, TDynArrayS
     if (textLength > 0) std::memcpy(body + kFixedBody, converted.data(), textLength);
   }
   const size_t bodyLength = kFixedBody + textLength;
-  uint8_t* p = PutArrayHeader(body, 1);
-  p = PutInteger(p, pkEvents);
-  p = PutArrayHeader(p, 0);
-  p = PutArrayHeader(p, kEventFields - 1);
+  // [5, [[ up to the first field: the same bytes for every event.
+  std::memcpy(body, kOneEventPrefix.bytes, sizeof kOneEventPrefix.bytes);
+  uint8_t* p = body + sizeof kOneEventPrefix.bytes;
   p = PutInteger(p, event.EvCode);
   p = PutInteger(p, event.Key1);
   p = PutInteger(p, event.Key2);
