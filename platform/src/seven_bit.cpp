@@ -151,16 +151,7 @@ void SevenBitDecode(const uint8_t* bytes, size_t count, uint8_t* out, SevenBitDe
     std::memcpy(out, &decoded, kGroupBytes);
   }
   const size_t tail = count - start;
-  if (tail > 1 && count >= 8) {
-    // The last group as the top bytes of the input's last eight (those before it may already
-    // hold output when decoding in place; they are shifted out).
-    uint64_t word;
-    std::memcpy(&word, bytes + count - 8, 8);
-    word >>= 8 * (8 - tail);
-    const uint64_t spread = kSpreadHighBits[(word >> (8 * (tail - 1))) & 0x7F];
-    const uint64_t decoded = fromFlag ? (word & kDataBitsOfSeven) | spread : word & (kDataBitsOfSeven | spread);
-    for (size_t k = 0; k + 1 < tail; ++k) out[k] = static_cast<uint8_t>(decoded >> (8 * k));
-  } else if (tail > 1) {
+  if (tail > 1) {
     const unsigned flags = bytes[start + tail - 1];
     for (size_t k = 0; k + 1 < tail; ++k) {
       const unsigned highBit = ((flags >> (6 - k)) & 1) << 7;
