@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +19,23 @@
 
 namespace netbench {
 
+// Binds the calling thread to the processor the variable names (unset or not a number: left
+// free). On a shared machine, pinning the server and the client to different processors keeps
+// the scheduler from putting both on one while the other runs someone else's work.
+inline void PinThreadFromEnvironment(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr || *value == '\0') return;
+  char* end = nullptr;
+  const long cpu = std::strtol(value, &end, 10);
+  if (*end != '\0' || cpu < 0 || cpu >= CPU_SETSIZE) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(static_cast<int>(cpu), &set);
+  sched_setaffinity(0, sizeof set, &set);  // 0: the calling thread
+}
+
+// ESBENCH_SERVER_CPU pins the server's thread, ESBENCH_CLIENT_CPU the thread that first asks
+// for the server (the benchmark's own).
 inline esserver::TEsServerThread& Server() {
   static esserver::TEsServerThread* server = [] {
     esserver::ServerOptions options;
@@ -26,6 +44,8 @@ inline esserver::TEsServerThread& Server() {
     auto* s = new esserver::TEsServerThread(options);
     std::string error;
     if (!s->Start(error)) std::abort();
+    s->Run([](esserver::TEsServer&) { PinThreadFromEnvironment("ESBENCH_SERVER_CPU"); });
+    PinThreadFromEnvironment("ESBENCH_CLIENT_CPU");
     return s;
   }();
   return *server;

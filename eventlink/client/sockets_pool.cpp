@@ -56,6 +56,7 @@ TTCPSocketsPool::~TTCPSocketsPool() {
     std::lock_guard lock(lock_);
     default_ = nullptr;
     entries.swap(entries_);
+    DefaultChanged();
   }
   for (auto& entry : entries) RetireEntry(std::move(entry));
 }
@@ -82,6 +83,7 @@ void TTCPSocketsPool::SortEntries() {
 
 std::unique_ptr<TESConnection> TTCPSocketsPool::DetachEntry(TESConnection* entry) {
   if (!entry) return nullptr;
+  DefaultChanged();  // also when it is not the default: its connection is about to go
   if (default_ == entry) default_ = nullptr;
   auto it = std::find_if(entries_.begin(), entries_.end(), [entry](const auto& e) { return e.get() == entry; });
   if (it == entries_.end()) return nullptr;
@@ -99,6 +101,7 @@ void TTCPSocketsPool::Connect(std::string_view name, std::string_view userName) 
   if (default_) return;
   if (TESConnection* existing = FindEntry(defaults_.ServerIP)) {
     default_ = existing;
+    DefaultChanged();
     return;
   }
   defaults_.ConnectionName = std::string(name);
@@ -108,6 +111,7 @@ void TTCPSocketsPool::Connect(std::string_view name, std::string_view userName) 
   entry->ServerPort = defaults_.ServerPort;
   entry->Socket = TTCPClientSocket::Create(defaults_);
   default_ = entry.get();
+  DefaultChanged();
   entries_.push_back(std::move(entry));
   SortEntries();
 }
@@ -135,6 +139,7 @@ void TTCPSocketsPool::Disconnect() {
     std::lock_guard lock(lock_);
     removed = DetachEntry(default_);
     default_ = nullptr;
+    DefaultChanged();
   }
   RetireEntry(std::move(removed));
 }
@@ -160,6 +165,7 @@ int32_t TTCPSocketsPool::Reconfigure(const TSettingsList& settings) {
     if (found && found != default_) {
       removed = DetachEntry(default_);
       default_ = found;
+      DefaultChanged();
     }
     target = default_;
     config = defaults_;
@@ -223,6 +229,40 @@ int32_t TTCPSocketsPool::Rebuild(TESConnection* entry, const TConnectionConfig& 
 std::shared_ptr<TTCPClientSocket> TTCPSocketsPool::DefaultConnection() {
   std::lock_guard lock(lock_);
   return default_ ? default_->Socket : nullptr;
+}
+
+namespace {
+// Changes with every change of any pool's default connection and every connection leaving a
+// pool (pools included), so that a copy of the default's address can tell it is still current.
+std::atomic<uint64_t> g_defaultGeneration{1};
+
+// The default connection as last seen by its own thread, with the generation of that look.
+struct DefaultSeen {
+  uint64_t generation = 0;
+  TTCPClientSocket* connection = nullptr;
+};
+thread_local DefaultSeen t_defaultSeen;
+}  // namespace
+
+void TTCPSocketsPool::DefaultChanged() { g_defaultGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
+// Taking the connection's lock under the pool's would invert the lock order; trying it cannot
+// wait, so it cannot deadlock. On the connection's own thread the address seen before serves
+// while nothing changed: a connection is freed there only by that thread itself (which changes
+// the generation first) or through its queue, which does not run while this export does.
+TTCPClientSocket* TTCPSocketsPool::TryLockDefaultConnection() {
+  DefaultSeen& seen = t_defaultSeen;
+  if (seen.connection && seen.generation == g_defaultGeneration.load(std::memory_order_acquire)) {
+    seen.connection->Lock().lock();
+    return seen.connection;
+  }
+  std::lock_guard lock(lock_);
+  if (!default_ || !default_->Socket || !default_->Socket->Lock().try_lock()) return nullptr;
+  TTCPClientSocket* connection = default_->Socket.get();
+  // This thread's own live queue (not merely a thread id, which a later thread may reuse).
+  if (platform::MessageQueue::CurrentOrNull() == &connection->Queue() && !connection->Queue().IsShutDown())
+    seen = {g_defaultGeneration.load(std::memory_order_acquire), connection};
+  return connection;
 }
 
 std::shared_ptr<TTCPClientSocket> TTCPSocketsPool::ConnectionFor(std::string_view address) {

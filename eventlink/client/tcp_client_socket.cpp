@@ -303,7 +303,16 @@ int32_t TTCPClientSocket::DaylightPeriodOf(platform::DateTime time1) {
 }
 
 int32_t TTCPClientSocket::SendEvent(TEvRecord event) {
+  const std::string text = std::move(event.Text);
+  return SendEvent(event, text);
+}
+
+int32_t TTCPClientSocket::SendEvent(TEvRecord& event, std::string_view text) {
   std::lock_guard lock(Lock_);
+  return SendEventLocked(event, text);
+}
+
+int32_t TTCPClientSocket::SendEventLocked(TEvRecord& event, std::string_view text) {
   // Neither framing can carry such a time, and the server could not route it.
   if (!HasCalendarForm(event.Time1) || !HasCalendarForm(event.Time2)) return kEventBadTime;
   RetryMissingConnectTimer();
@@ -327,10 +336,12 @@ int32_t TTCPClientSocket::SendEvent(TEvRecord event) {
     if (ValueEvents_) {
       // Built straight into the send buffer; the bytes are those of the general encoder.
       const size_t before = SendBuffer_.Length();
-      AppendEventPacket(event, SendBuffer_);
+      AppendEventPacket(event, text, SendBuffer_);
       packetSizes_.push_back(static_cast<uint32_t>(SendBuffer_.Length() - before));
-    } else
+    } else {
+      event.Text.assign(text);
       AppendRawPacket(BuildTextPacket(MakeEventTextRecord(event)));
+    }
     result = kEventQueued;
   }
   FlushOrGather();

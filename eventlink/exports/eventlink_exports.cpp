@@ -1,4 +1,5 @@
-// The export table of libEventLink.so: every export finds its connection under the pool's lock,
+// The export table of libEventLink.so: every export finds its connection under the pool's lock
+// (SendEventToES_Ex on the connection's own thread from its per-thread copy of the default),
 // then works under that connection's lock.
 #define EVENTLINK_BUILDING 1
 #include "EventLink.h"
@@ -28,6 +29,17 @@ R OnConnection(std::shared_ptr<TTCPClientSocket> connection, R missing, Work&& w
   std::lock_guard lock(connection->Lock());
   if (connection->IsShutDown()) return missing;
   return work(*connection);
+}
+
+// OnConnection for the default connection; without a reference count when its lock is free.
+template <typename R, typename Work>
+R OnDefaultConnection(R missing, Work&& work) {
+  if (TTCPClientSocket* connection = ProcessPool().TryLockDefaultConnection()) {
+    std::lock_guard lock(connection->Lock(), std::adopt_lock);
+    if (connection->IsShutDown()) return missing;
+    return work(*connection);
+  }
+  return OnConnection<R>(ProcessPool().DefaultConnection(), missing, std::forward<Work>(work));
 }
 
 template <typename Work>
@@ -103,7 +115,7 @@ int32_t DisconnectFromES_Multiple(const char* serverAddress) {
 int32_t SendEventToES_Ex(int32_t EvCode, int32_t Key1, int32_t Key2, int32_t Key3, int32_t Key4, int32_t Key5,
                          const char* text, double Time1, double Time2) {
   return Guard<int32_t>(ES_FAILED, [&] {
-    return OnConnection<int32_t>(ProcessPool().DefaultConnection(), 0, [&](TTCPClientSocket& c) {
+    return OnDefaultConnection<int32_t>(0, [&](TTCPClientSocket& c) {
       eventlink::TEvRecord event;
       event.EvCode = EvCode;
       event.Key1 = Key1;
@@ -111,10 +123,9 @@ int32_t SendEventToES_Ex(int32_t EvCode, int32_t Key1, int32_t Key2, int32_t Key
       event.Key3 = Key3;
       event.Key4 = Key4;
       event.Key5 = Key5;
-      event.Text = Str(text);
       event.Time1 = Time1;
       event.Time2 = Time2;
-      return c.SendEvent(std::move(event));
+      return c.SendEventLocked(event, text ? std::string_view(text) : std::string_view());
     });
   });
 }

@@ -128,7 +128,10 @@ TEST_F(ConnectionPool, AddressesCompareWithoutRegardToCase) {
 
 TEST_F(ConnectionPool, AfterDisconnectTheExportsDoNothing) {
   ConnectToES_Ex("x");
+  SendEventToES_Ex(1, 1, 1, 1, 1, 1, "t", 0, 0);  // the export remembers the connection
+  std::weak_ptr<eventlink::TTCPClientSocket> connection = ProcessPool().DefaultConnection();
   DisconnectFromES_Ex();
+  EXPECT_TRUE(connection.expired());
   EXPECT_EQ(ProcessPool().EntryCount(), 0u);
   EXPECT_EQ(SendEventToES_Ex(1, 1, 1, 1, 1, 1, "t", 0, 0), 0);
   EXPECT_FALSE(ESClientConnected());
@@ -166,11 +169,17 @@ TEST_F(ConnectionPool, ChangeESParamsToAnotherConnectionsAddressReplacesTheDefau
   ConnectToES_Multiple("other", "", "LOCALHOST", 2024);
   std::weak_ptr<eventlink::TTCPClientSocket> oldDefault = ProcessPool().DefaultConnection();
   auto other = ProcessPool().ConnectionFor("localhost");
+  // Sending remembers the default on this thread; the replacement must still be followed.
+  EXPECT_EQ(SendEventToES_Ex(1, 1, 0, 5, 0, 0, "", 0, 0), 0);
+  EXPECT_GT(oldDefault.lock()->PendingLength(), 0);
+  const int32_t otherPending = other->PendingLength();
   EXPECT_EQ(ChangeESParams("ServerIP=localhost\nServerPort=4000"), 0);
   EXPECT_EQ(ProcessPool().DefaultConnection(), other);
   EXPECT_EQ(ProcessPool().EntryCount(), 1u);
   EXPECT_TRUE(oldDefault.expired());
   EXPECT_EQ(other->Port(), 4000);
+  EXPECT_EQ(SendEventToES_Ex(1, 2, 0, 5, 0, 0, "", 0, 0), 0);
+  EXPECT_GT(other->PendingLength(), otherPending);
 }
 
 TEST_F(ConnectionPool, ChangeESParamsMultipleSelectsByTheListsServerIP) {

@@ -43,6 +43,8 @@ TEST(EventPacket, DirectBuildGivesTheGeneralEncodersBytesAndDecodesTheSame) {
   const std::string longAscii(300, 'x');
   std::string longCyrillic;
   for (int i = 0; i < 200; ++i) longCyrillic += "Жё";
+  std::string longRussian;  // no letter outside U+0410..U+044F
+  for (int i = 0; i < 200; ++i) longRussian += "Яа";
   std::string highBytes;  // every byte of the code page's upper half, as a server may send them
   for (int b = 0x80; b < 0x100; ++b) highBytes += static_cast<char>(b);
   const std::vector<TEvRecord> events = {
@@ -61,6 +63,20 @@ TEST(EventPacket, DirectBuildGivesTheGeneralEncodersBytesAndDecodesTheSame) {
       Event(std::string(254, 'a') + "Жё"),
       Event(longCyrillic + "漢"),
       Event(WireToUtf8(highBytes)),
+      // Russian letters and ASCII go sixteen bytes at a time: letters at the range ends, a
+      // lead as a block's last byte, letters the code page holds elsewhere (Ё, ё, Ђ) or not at
+      // all (Ѐ, ѐ), broken sequences inside a block and at the text's end, cuts inside a block.
+      Event(std::string(15, 'a') + "ЖАЯапря" + std::string(9, 'b') + "Ж"),
+      Event(std::string(17, 'c') + "АЯабпрея Ёё Ђ" + std::string(16, 'd')),
+      Event(std::string(18, 'e') + "ЖЀ" + std::string(16, 'f')),
+      Event(std::string(18, 'g') + "жѐ" + std::string(16, 'h')),
+      Event(std::string(17, 'i') + "\xD0x" + std::string(16, 'j')),
+      Event(std::string(17, 'k') + "\x80" + std::string(16, 'l')),
+      Event(std::string(40, 'm') + "Ж\xD0"),
+      Event(std::string(250, 'n') + "абвгдежзийклмноп"),
+      Event(longCyrillic.substr(0, 100) + std::string(200, 'o')),
+      Event(longRussian),
+      Event(" " + longRussian + "漢"),
   };
   for (const auto& event : events) {
     SCOPED_TRACE(event.Text.substr(0, 20));

@@ -10,24 +10,20 @@ namespace {
 // 0001-01-01 and the day after 9999-12-31: the range the calendar form can carry.
 constexpr double kFirstDay = -693593.0;
 constexpr double kEndDay = 2958466.0;
-constexpr int32_t kMsPerHour = 3600000, kMsPerMinute = 60000, kMsPerSecond = 1000;
+constexpr uint32_t kMsPerSecond = 1000;
 
 // Events of one stream mostly fall on the same day: the calendar arithmetic is done once for
 // it. Per thread, as the codec runs on several.
 struct DayCache {
   int64_t days = INT64_MIN;
-  int year = 0, month = 0, day = 0;
+  uint32_t dateBytes = 0;         // day, month, year (16 bits)
+  uint32_t second = UINT32_MAX;   // of the day, whose bytes follow
+  uint32_t timeBytes = 0;         // hour, minute, second
 };
 
 struct LastDate {
   uint64_t head = 0;
   uint8_t tail = 0;
-  bool valid = false;
-  platform::DateTime value = 0;
-};
-
-struct DateCache {
-  int year = -1, month = -1, day = -1;
   bool valid = false;
   platform::DateTime value = 0;
 };
@@ -76,22 +72,23 @@ void EncodeCalendarDate(platform::DateTime value, uint8_t* bytes) {
   thread_local DayCache cache;
   if (cache.days != split.days) {
     // A whole day count splits into itself, so this is the date of `value`.
-    platform::DecodeDate(static_cast<double>(split.days), cache.year, cache.month, cache.day);
+    int year = 0, month = 0, day = 0;
+    platform::DecodeDate(static_cast<double>(split.days), year, month, day);
     cache.days = split.days;
+    cache.dateBytes = uint32_t(day & 0xFF) | (uint32_t(month & 0xFF) << 8) | (uint32_t(year & 0xFFFF) << 16);
+    cache.second = UINT32_MAX;
   }
+  // Dates of one stream mostly share their second too: only the milliseconds change.
   const auto t = static_cast<uint32_t>(split.ms);
-  const uint32_t hour = t / kMsPerHour;
-  const uint32_t minute = t / kMsPerMinute % 60;
-  const uint32_t second = t / kMsPerSecond % 60;
-  const uint32_t ms = t % kMsPerSecond;
-  bytes[0] = static_cast<uint8_t>(cache.day);
-  bytes[1] = static_cast<uint8_t>(cache.month);
-  bytes[2] = static_cast<uint8_t>(cache.year);
-  bytes[3] = static_cast<uint8_t>(cache.year >> 8);
-  bytes[4] = static_cast<uint8_t>(hour);
-  bytes[5] = static_cast<uint8_t>(minute);
-  bytes[6] = static_cast<uint8_t>(second);
-  bytes[7] = static_cast<uint8_t>(ms & 0xFF);
+  const uint32_t second = t / kMsPerSecond;
+  const uint32_t ms = t - second * kMsPerSecond;
+  if (second != cache.second) {
+    cache.second = second;
+    cache.timeBytes = (second / 3600) | ((second / 60 % 60) << 8) | ((second % 60) << 16);
+  }
+  // Day, month, year, hour, minute, second and the low byte of the milliseconds as one word.
+  const uint64_t word = cache.dateBytes | (uint64_t(cache.timeBytes) << 32) | (uint64_t(ms & 0xFF) << 56);
+  std::memcpy(bytes, &word, 8);
   bytes[8] = static_cast<uint8_t>((ms >> 8) & 0x7F);
 }
 
@@ -110,25 +107,8 @@ bool DecodeCalendarDate(const uint8_t* bytes, platform::DateTime& value) {
 }
 
 static bool DecodeCalendarFields(const uint8_t* bytes, platform::DateTime& value) {
-  const int year = bytes[2] | (bytes[3] << 8);
-  const int month = bytes[1], day = bytes[0];
-  const int ms = (bytes[7] | (bytes[8] << 8)) & 0x7FFF;
-  thread_local DateCache cache;
-  if (cache.year != year || cache.month != month || cache.day != day) {
-    cache.year = year;
-    cache.month = month;
-    cache.day = day;
-    cache.valid = platform::TryEncodeDate(year, month, day, cache.value);
-  }
-  const int hour = bytes[4], minute = bytes[5], second = bytes[6];
-  if (!cache.valid || hour > 23 || minute > 59 || second > 59 || ms > 999) return false;
-  // platform::EncodeTime, summed exactly in integers: every partial sum is below 2^53.
-  const platform::DateTime time =
-      static_cast<double>(hour * kMsPerHour + minute * kMsPerMinute + second * kMsPerSecond + ms) /
-      platform::kMsPerDay;
-  // As EncodeDateTime: the time of day counts away from the epoch on either side of it.
-  value = cache.value >= 0 ? cache.value + time : cache.value - time;
-  return true;
+  thread_local CalendarDayCache days;
+  return DecodeCalendarDate(bytes, value, days);
 }
 
 }  // namespace eventlink

@@ -70,6 +70,36 @@ constexpr uint64_t PowerOfXMod(int n) {
   return r;
 }
 
+// x^64 divided by the polynomial, the remainder dropped (degree 48).
+constexpr uint64_t DivideXPower64() {
+  uint64_t quotient = 0;
+  // The dividend x^64 needs 65 bits: its top bit is handled first, the rest kept in `rest`.
+  uint64_t rest = 0;  // coefficients of x^0..x^63 of what is left
+  bool top = true;    // coefficient of x^64
+  for (int degree = 64; degree >= 16; --degree) {
+    const bool bit = degree == 64 ? top : ((rest >> degree) & 1) != 0;
+    if (!bit) continue;
+    quotient |= uint64_t(1) << (degree - 16);
+    // Subtract the polynomial times x^(degree - 16).
+    if (degree == 64) top = false;
+    else rest ^= uint64_t(1) << degree;
+    rest ^= uint64_t(0x1021) << (degree - 16);
+  }
+  return quotient;
+}
+constexpr uint64_t kBarrettQuotient = DivideXPower64();
+
+struct TailFactors {
+  uint64_t high, low;
+};
+// For 1..15 bytes left after the last whole step.
+constexpr std::array<TailFactors, 16> MakeTailFactors() {
+  std::array<TailFactors, 16> table{};
+  for (int rest = 1; rest < 16; ++rest) table[rest] = {PowerOfXMod(64 + 8 * rest), PowerOfXMod(8 * rest)};
+  return table;
+}
+constexpr auto kTailFactors = MakeTailFactors();
+
 // Folding with carry-less multiplication: a 128-bit register, its first byte the highest
 // coefficient, stays congruent to the bytes read so far. Moving it on by the next sixteen bytes
 // multiplies its high half by x^192 and its low half by x^128, each replaced by its remainder.
@@ -87,9 +117,31 @@ constexpr uint64_t PowerOfXMod(int n) {
     x = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, factors, 0x11), _mm_clmulepi64_si128(x, factors, 0x00)),
                       next);
   }
-  uint8_t folded[16];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(folded), _mm_shuffle_epi8(x, reverse));
-  return Crc16XmodemTable(Crc16XmodemTable(0, folded, sizeof folded), bytes + i, count - i);
+  if (const size_t rest = count - i; rest > 0) {
+    // The last bytes join the register too: it moves on by `rest` bytes (its two halves
+    // multiplied by x^(64 + 8 rest) and x^(8 rest), each replaced by its remainder) and takes
+    // them in its low end, read as the tail of the message's last sixteen bytes.
+    static constexpr uint8_t kKeep[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const __m128i shift = _mm_set_epi64x(static_cast<int64_t>(kTailFactors[rest].high),
+                                         static_cast<int64_t>(kTailFactors[rest].low));
+    const __m128i last = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + count - 16)), reverse);
+    const __m128i tail = _mm_and_si128(last, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + 16 - rest)));
+    x = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, shift, 0x11), _mm_clmulepi64_si128(x, shift, 0x00)), tail);
+  }
+  // The check is the register times x^16, modulo the polynomial: the high half moves down as
+  // its product with x^80 mod P, then the 16 bits above 64 as theirs with x^64 mod P; the 64
+  // bits left are reduced by Barrett's method (exact over GF(2), which has no carries).
+  const __m128i shifted =
+      _mm_xor_si128(_mm_clmulepi64_si128(x, _mm_cvtsi64_si128(static_cast<int64_t>(PowerOfXMod(80))), 0x01),
+                    _mm_slli_si128(_mm_move_epi64(x), 2));
+  const __m128i t =
+      _mm_xor_si128(_mm_clmulepi64_si128(shifted, _mm_cvtsi64_si128(static_cast<int64_t>(PowerOfXMod(64))), 0x01),
+                    _mm_move_epi64(shifted));
+  const __m128i q = _mm_srli_si128(
+      _mm_clmulepi64_si128(_mm_srli_epi64(t, 16), _mm_cvtsi64_si128(static_cast<int64_t>(kBarrettQuotient)), 0x00), 6);
+  const __m128i r = _mm_xor_si128(t, _mm_clmulepi64_si128(q, _mm_cvtsi64_si128(0x11021), 0x00));
+  return static_cast<uint16_t>(_mm_cvtsi128_si32(r));
 }
 
 bool HasCarrylessMultiply() {

@@ -1,5 +1,6 @@
 #include "eventlink/wire/event_packet.h"
 
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <string_view>
@@ -25,23 +26,11 @@ constexpr size_t kArrayHeader = 13;
 constexpr size_t kFixedBody = 3 * kArrayHeader + 5 + 6 * 5 + 3 * 10 + 3;
 constexpr size_t kCheckBytes = 2;
 
-uint8_t* PutInt32(uint8_t* p, int32_t value) {
-  const auto u = static_cast<uint32_t>(value);
-  p[0] = uint8_t(u);
-  p[1] = uint8_t(u >> 8);
-  p[2] = uint8_t(u >> 16);
-  p[3] = uint8_t(u >> 24);
-  return p + 4;
-}
+static_assert(std::endian::native == std::endian::little, "integers are stored as they lie in memory");
 
-uint8_t* PutArrayHeader(uint8_t* p, int32_t highBound) {
-  *p++ = vtArray;
-  *p++ = uint8_t(kVariantElements);
-  *p++ = uint8_t(kVariantElements >> 8);
-  *p++ = 1;  // dimensions
-  *p++ = 0;
-  p = PutInt32(p, 0);
-  return PutInt32(p, highBound);
+uint8_t* PutInt32(uint8_t* p, int32_t value) {
+  std::memcpy(p, &value, 4);
+  return p + 4;
 }
 
 uint8_t* PutInteger(uint8_t* p, int32_t value) {
@@ -87,31 +76,49 @@ struct Reader {
     return Int32(highBound);
   }
   bool Integer(int32_t& value) { return Byte(vtInteger) && Int32(value); }
-  bool Date(platform::DateTime& value) {
-    if (!Byte(vtDate) || end - p < static_cast<ptrdiff_t>(kCalendarDateBytes)) return false;
-    if (!DecodeCalendarDate(p, value)) return false;
-    p += kCalendarDateBytes;
-    return true;
-  }
-  bool String(std::string_view& bytes) {
-    if (!Byte(vtString) || end - p < 2) return false;
-    const size_t count = size_t(p[0]) | (size_t(p[1]) << 8);
-    p += 2;
-    if (static_cast<size_t>(end - p) < count) return false;
-    bytes = std::string_view(reinterpret_cast<const char*>(p), count);
-    p += count;
-    return true;
-  }
 };
 
-bool ReadEvent(Reader& in, TEvRecord& event) {
-  int32_t high = 0;
-  std::string_view text;
-  if (!in.ArrayHeader(high) || high != kEventFields - 1 || !in.Integer(event.EvCode) ||
-      !in.Integer(event.Key1) || !in.Integer(event.Key2) || !in.Integer(event.Key3) ||
-      !in.Integer(event.Key4) || !in.Integer(event.Key5) || !in.Date(event.Time1) ||
-      !in.Date(event.Time2) || !in.Date(event.Time3) || !in.String(text))
+uint32_t Load32(const uint8_t* p) {
+  uint32_t value;
+  std::memcpy(&value, p, 4);
+  return value;
+}
+
+// One event's array: its fields stand at fixed places up to the text, so their length is
+// checked once and their tags together.
+bool ReadEvent(Reader& in, TEvRecord& event, CalendarDayCache& days) {
+  constexpr size_t kIntegers = 6 * 5, kDates = 3 * (1 + kCalendarDateBytes);
+  constexpr size_t kEventFixed = kArrayHeader + kIntegers + kDates + 3;
+  static constexpr uint8_t kHeader[kArrayHeader] = {
+      vtArray, uint8_t(kVariantElements), uint8_t(kVariantElements >> 8), 1, 0, 0, 0, 0, 0, kEventFields - 1, 0, 0, 0};
+  const uint8_t* p = in.p;
+  if (in.end - p < static_cast<ptrdiff_t>(kEventFixed) || std::memcmp(p, kHeader, kArrayHeader) != 0) return false;
+  p += kArrayHeader;
+  if ((p[0] != vtInteger) | (p[5] != vtInteger) | (p[10] != vtInteger) | (p[15] != vtInteger) |
+      (p[20] != vtInteger) | (p[25] != vtInteger))
     return false;
+  event.EvCode = static_cast<int32_t>(Load32(p + 1));
+  event.Key1 = static_cast<int32_t>(Load32(p + 6));
+  event.Key2 = static_cast<int32_t>(Load32(p + 11));
+  event.Key3 = static_cast<int32_t>(Load32(p + 16));
+  event.Key4 = static_cast<int32_t>(Load32(p + 21));
+  event.Key5 = static_cast<int32_t>(Load32(p + 26));
+  p += kIntegers;
+  constexpr size_t kDate = 1 + kCalendarDateBytes;
+  if ((p[0] != vtDate) | (p[kDate] != vtDate) | (p[2 * kDate] != vtDate) | (p[kDates] != vtString)) return false;
+  if (!DecodeCalendarDate(p + 1, event.Time1, days) || !DecodeCalendarDate(p + kDate + 1, event.Time2, days))
+    return false;
+  // Time3 is mostly Time2's bytes again.
+  if (std::memcmp(p + 2 * kDate + 1, p + kDate + 1, kCalendarDateBytes) == 0)
+    event.Time3 = event.Time2;
+  else if (!DecodeCalendarDate(p + 2 * kDate + 1, event.Time3, days))
+    return false;
+  p += kDates + 1;
+  const size_t count = size_t(p[0]) | (size_t(p[1]) << 8);
+  p += 2;
+  if (static_cast<size_t>(in.end - p) < count) return false;
+  const std::string_view text(reinterpret_cast<const char*>(p), count);
+  in.p = p + count;
   const bool roundTrips = TryWireToUtf8Into(text, event.Text);
   // A text whose wire form is these bytes is short enough when they are.
   if (event.Text.size() > kEventTextMax && (text.size() > kEventTextMax || !roundTrips))
@@ -120,22 +127,41 @@ bool ReadEvent(Reader& in, TEvRecord& event) {
 }
 
 // The bytes every one-event packet starts with, [5, [[ up to the first field, and the check
-// register after them: the check of such a body resumes from there.
+// register after them: the check of such a body resumes from there. Worked out by the
+// compiler, so it is ready before any code runs.
 struct OneEventPrefix {
-  uint8_t bytes[3 * kArrayHeader + 5];
-  uint16_t crc;
-  OneEventPrefix() {
-    uint8_t* p = PutArrayHeader(bytes, 1);
-    p = PutInteger(p, pkEvents);
-    p = PutArrayHeader(p, 0);
-    PutArrayHeader(p, kEventFields - 1);
-    crc = Crc16Xmodem(bytes, sizeof bytes);
+  uint8_t bytes[3 * kArrayHeader + 5]{};
+  uint16_t crc = 0;
+  constexpr OneEventPrefix() {
+    size_t n = 0;
+    auto put32 = [&](int32_t value) {
+      for (int k = 0; k < 4; ++k) bytes[n++] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * k));
+    };
+    auto header = [&](int32_t highBound) {
+      bytes[n++] = vtArray;
+      bytes[n++] = uint8_t(kVariantElements);
+      bytes[n++] = uint8_t(kVariantElements >> 8);
+      bytes[n++] = 1;  // dimensions
+      bytes[n++] = 0;
+      put32(0);
+      put32(highBound);
+    };
+    header(1);
+    bytes[n++] = vtInteger;
+    put32(pkEvents);
+    header(0);
+    header(kEventFields - 1);
+    // CRC-16/XMODEM a bit at a time, as Crc16Xmodem gives it.
+    uint16_t r = 0;
+    for (const uint8_t b : bytes) {
+      r = static_cast<uint16_t>(r ^ (b << 8));
+      for (int bit = 0; bit < 8; ++bit) r = static_cast<uint16_t>((r & 0x8000) ? (r << 1) ^ 0x1021 : r << 1);
+    }
+    crc = r;
   }
 };
-const OneEventPrefix& Prefix() {
-  static const OneEventPrefix prefix;
-  return prefix;
-}
+constexpr OneEventPrefix kOneEventPrefix;
+const OneEventPrefix& Prefix() { return kOneEventPrefix; }
 
 // ValueCheck(body, length) for a body known to start with the one-event prefix.
 uint16_t PrefixedEventBodyCheck(const uint8_t* body, size_t length) {
@@ -160,15 +186,18 @@ TDynArrayStream& DecodeScratch() {
 
 }  // namespace
 
-void AppendEventPacket(const TEvRecord& event, TDynArrayStream& out) {
-  uint8_t local[kFixedBody + kEventTextMax + kCheckBytes];
+void AppendEventPacket(const TEvRecord& event, TDynArrayStream& out) { AppendEventPacket(event, event.Text, out); }
+
+void AppendEventPacket(const TEvRecord& event, std::string_view text, TDynArrayStream& out) {
+  // The text's conversion may store up to 16 bytes past its end.
+  uint8_t local[kFixedBody + kEventTextMax + kCheckBytes + 16];
   std::vector<uint8_t> large;
   uint8_t* body = local;
   // The text goes straight to its place behind the fixed fields; only a text with characters
   // outside the code page's table takes the general conversion.
   size_t textLength = 0;
-  if (!TryUtf8ToWireCut(event.Text, kEventTextMax, body + kFixedBody, textLength)) {
-    const std::string converted = Utf8ToWire(CutToWireLength(event.Text, kEventTextMax));
+  if (!TryUtf8ToWireCut(text, kEventTextMax, body + kFixedBody, textLength)) {
+    const std::string converted = Utf8ToWire(CutToWireLength(text, kEventTextMax));
     if (converted.size() > 0xFFFF) throw EDinamicByteArray(kMsgStringTooLong);
     textLength = converted.size();
     if (kFixedBody + textLength + kCheckBytes > sizeof local) {
@@ -178,10 +207,9 @@ void AppendEventPacket(const TEvRecord& event, TDynArrayStream& out) {
     if (textLength > 0) std::memcpy(body + kFixedBody, converted.data(), textLength);
   }
   const size_t bodyLength = kFixedBody + textLength;
-  uint8_t* p = PutArrayHeader(body, 1);
-  p = PutInteger(p, pkEvents);
-  p = PutArrayHeader(p, 0);
-  p = PutArrayHeader(p, kEventFields - 1);
+  // [5, [[ up to the first field: the same bytes for every event.
+  std::memcpy(body, kOneEventPrefix.bytes, sizeof kOneEventPrefix.bytes);
+  uint8_t* p = body + sizeof kOneEventPrefix.bytes;
   p = PutInteger(p, event.EvCode);
   p = PutInteger(p, event.Key1);
   p = PutInteger(p, event.Key2);
@@ -229,8 +257,9 @@ bool DecodeEventsPayload(const uint8_t* payload, size_t count, std::vector<TEvRe
   const size_t eventCount = static_cast<size_t>(int64_t(last) + 1);
   if (eventCount > static_cast<size_t>(in.end - in.p) / (kFixedBody - 2 * kArrayHeader - 5)) return false;
   events.resize(eventCount);
+  thread_local CalendarDayCache days;
   for (TEvRecord& event : events)
-    if (!ReadEvent(in, event)) return false;
+    if (!ReadEvent(in, event, days)) return false;
   return in.p == in.end;
 }
 

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/codepage.h"
 #include "platform/text.h"
@@ -119,79 +122,152 @@ std::string WireToUtf8(std::string_view bytes) {
 
 namespace {
 
+// One character of TryUtf8ToWireCut at in[i] (any kind the code page holds); false for one
+// that needs the general conversion. A lead of 0xC0 or 0xC1 gives a code point below 0x80,
+// which the tables hold as 0 like a character outside the code page.
+template <bool kMayCut>
+inline bool ConvertOne(const Cp1251Tables& t, const uint8_t* in, size_t size, size_t maxBytes, uint8_t* out,
+                       size_t& i, size_t& n) {
+  const uint8_t b0 = in[i];
+  uint8_t wire;
+  if (b0 < 0x80) {
+    wire = b0;
+    i += 1;
+  } else if (const unsigned lead = b0 - 0xC2u; lead < Cp1251Tables::kTwoByteLeads && i + 1 < size) {
+    wire = t.fromTwoBytes[lead * 256 + in[i + 1]];
+    if (wire == 0) return false;
+    i += 2;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    if (i + 2 >= size || (in[i + 1] & 0xC0) != 0x80 || (in[i + 2] & 0xC0) != 0x80) return false;
+    const char32_t cp = (char32_t(b0 & 0x0F) << 12) | (char32_t(in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F);
+    if (cp < 0x80 || cp >= Cp1251Tables::kLimit || t.fromCodePoint[cp] == 0) return false;
+    wire = t.fromCodePoint[cp];
+    i += 3;
+  } else {
+    return false;
+  }
+  if (!kMayCut || n < maxBytes) out[n++] = wire;
+  return true;
+}
+
+#if defined(__x86_64__)
+// For each set of kept bytes among eight, the shuffle that packs them to the front.
+constexpr std::array<uint64_t, 256> MakePackShuffles() {
+  std::array<uint64_t, 256> table{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    uint64_t shuffle = 0x8080808080808080ull;
+    unsigned to = 0;
+    for (unsigned from = 0; from < 8; ++from)
+      if (mask & (1u << from)) {
+        shuffle &= ~(0xFFull << (8 * to));
+        shuffle |= uint64_t(from) << (8 * to);
+        ++to;
+      }
+    table[mask] = shuffle;
+  }
+  return table;
+}
+constexpr auto kPackShuffles = MakePackShuffles();
+
+// Sixteen bytes at in[i] (fewer at the end of a text of at least sixteen, then padded with
+// zeros) made of ASCII and the
+// Russian letters U+0410..U+044F (leads 0xD0 0x90..0xBF and 0xD1 0x80..0x8F, whose code page
+// bytes are 0xC0..0xFF: the second byte plus 0x30 or 0x70) are converted at once; a block
+// stops before the first byte of any other kind, and before a lead whose second byte lies
+// beyond it. Answers the input bytes consumed (0 when the first character is of another kind).
+// Writes up to 16 bytes past the last one it adds.
+template <bool kMayCut>
+[[gnu::target("ssse3,popcnt")]] inline size_t ConvertBlock(const uint8_t* in, size_t size, size_t maxBytes,
+                                                             uint8_t* out, size_t i, size_t& n) {
+  const size_t available = std::min<size_t>(16, size - i);
+  __m128i v;
+  if (available == 16) {
+    v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+  } else {
+    // The text's last sixteen bytes, moved down so that in[i] comes first (the caller makes
+    // sure there are sixteen); a copy to the stack would stall the load behind its stores.
+    static constexpr uint8_t kSlide[32] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                           0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+                                           0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size - 16));
+    v = _mm_shuffle_epi8(last, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSlide + 16 - available)));
+  }
+  // Each byte next to the one before it; in[i - 1] is never a lead left unread.
+  const __m128i prev = _mm_or_si128(_mm_slli_si128(v, 1), _mm_cvtsi32_si128(i > 0 ? in[i - 1] : 0));
+  const __m128i prevD0 = _mm_cmpeq_epi8(prev, _mm_set1_epi8(char(0xD0)));
+  const __m128i prevD1 = _mm_cmpeq_epi8(prev, _mm_set1_epi8(char(0xD1)));
+  const __m128i lead = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xD0))),
+                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xD1))));
+  // After 0xD0: 0x90..0xBF; after 0xD1: 0x80..0x8F.
+  const __m128i fromD0Start = _mm_sub_epi8(v, _mm_set1_epi8(char(0x90)));  // below 0x30 for 0x90..0xBF
+  const __m128i secondOfD0 =
+      _mm_and_si128(prevD0, _mm_cmpeq_epi8(_mm_min_epu8(fromD0Start, _mm_set1_epi8(0x2F)), fromD0Start));
+  const __m128i secondOfD1 =
+      _mm_and_si128(prevD1, _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xF0))), _mm_set1_epi8(char(0x80))));
+  const auto ascii = static_cast<unsigned>(~_mm_movemask_epi8(v)) & 0xFFFFu;
+  const auto leads = static_cast<unsigned>(_mm_movemask_epi8(lead));
+  const auto seconds = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(secondOfD0, secondOfD1)));
+  const auto anySecond = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(prevD0, prevD1)));
+  // A byte is good as a character's start (ASCII or lead, not after a lead) or as a valid second byte.
+  const unsigned good = (((ascii | leads) & ~anySecond) | seconds) & 0xFFFFu;
+  size_t take = good == 0xFFFFu ? 16 : static_cast<size_t>(__builtin_ctz(~good));
+  take = std::min(take, available);
+  if (take > 0 && (leads >> (take - 1)) & 1) --take;  // its second byte is not in the block
+  if (take == 0) return 0;
+  if (kMayCut && n >= maxBytes) return take;  // past the cut: only checked
+  const unsigned keep = ~leads & ((1u << take) - 1);
+  const __m128i offset =
+      _mm_or_si128(_mm_and_si128(prevD0, _mm_set1_epi8(0x30)), _mm_and_si128(prevD1, _mm_set1_epi8(0x70)));
+  const __m128i converted = _mm_add_epi8(v, offset);
+  const __m128i shuffle = _mm_set_epi64x(static_cast<int64_t>(kPackShuffles[keep >> 8] + 0x0808080808080808ull),
+                                         static_cast<int64_t>(kPackShuffles[keep & 0xFF]));
+  // The high half's indices with their top bit set stay above 0x80 after adding 8: still zero.
+  const __m128i packed = _mm_shuffle_epi8(converted, shuffle);
+  const auto low = static_cast<size_t>(__builtin_popcount(keep & 0xFF));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n), packed);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n + low), _mm_srli_si128(packed, 8));
+  n += low + static_cast<size_t>(__builtin_popcount(keep >> 8));
+  if (kMayCut) n = std::min(n, maxBytes);
+  return take;
+}
+
+template <bool kMayCut>
+[[gnu::target("ssse3,popcnt")]] bool ConvertToWireBlocks(const uint8_t* in, size_t size, size_t maxBytes,
+                                                           uint8_t* out, size_t& written) {
+  const Cp1251Tables& t = Tables();
+  size_t i = 0, n = 0;
+  while (i < size) {
+    if (size < 16) {  // too short for a block
+      if (!ConvertOne<kMayCut>(t, in, size, maxBytes, out, i, n)) return false;
+      continue;
+    }
+    if (const size_t taken = ConvertBlock<kMayCut>(in, size, maxBytes, out, i, n); taken > 0) {
+      i += taken;
+      continue;
+    }
+    if (!ConvertOne<kMayCut>(t, in, size, maxBytes, out, i, n)) return false;
+  }
+  written = n;
+  return true;
+}
+
+bool HasByteShuffle() {
+  static const bool has = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+  return has;
+}
+#endif
+
 // The loop of TryUtf8ToWireCut; without kMayCut the text cannot outgrow the limit (a code page
 // byte never takes fewer UTF-8 bytes), so no byte needs counting against it.
 template <bool kMayCut>
 bool ConvertToWire(const uint8_t* in, size_t size, size_t maxBytes, uint8_t* out, size_t& written) {
+#if defined(__x86_64__)
+  if (HasByteShuffle()) return ConvertToWireBlocks<kMayCut>(in, size, maxBytes, out, written);
+#endif
   const Cp1251Tables& t = Tables();
-  const uint8_t* fromCodePoint = t.fromCodePoint.data();
-  const uint8_t* fromTwoBytes = t.fromTwoBytes.data();
   size_t i = 0, n = 0;
   while (i < size) {
-    const uint8_t b0 = in[i];
-    const unsigned lead = b0 - 0xC2u;
-    if (b0 < 0x80) {
-      if (i + 8 <= size && (!kMayCut || n + 8 <= maxBytes)) {
-        uint64_t word;
-        std::memcpy(&word, in + i, 8);
-        if ((word & 0x8080808080808080ull) == 0) {
-          std::memcpy(out + n, &word, 8);
-          i += 8;
-          n += 8;
-          continue;
-        }
-      }
-      if (!kMayCut || n < maxBytes) out[n++] = b0;
-      ++i;
-    } else if (lead < Cp1251Tables::kTwoByteLeads && i + 1 < size) {
-      // A run of two-byte characters (Cyrillic), four or two at a time. A lead of 0xC0 or 0xC1
-      // gives a code point below 0x80, which the table holds as 0 like a character outside the
-      // code page; the one-character path below refuses those the same way.
-      if (i + 8 <= size && (!kMayCut || n + 4 <= maxBytes)) {
-        uint64_t word;
-        std::memcpy(&word, in + i, 8);
-        if ((word & 0xC0E0C0E0C0E0C0E0ull) == 0x80C080C080C080C0ull) {
-          const uint8_t c0 = fromCodePoint[((word & 0x1F) << 6) | ((word >> 8) & 0x3F)];
-          const uint8_t c1 = fromCodePoint[((word >> 10) & 0x7C0) | ((word >> 24) & 0x3F)];
-          const uint8_t c2 = fromCodePoint[((word >> 26) & 0x7C0) | ((word >> 40) & 0x3F)];
-          const uint8_t c3 = fromCodePoint[((word >> 42) & 0x7C0) | ((word >> 56) & 0x3F)];
-          if ((c0 == 0) | (c1 == 0) | (c2 == 0) | (c3 == 0)) return false;
-          out[n] = c0;
-          out[n + 1] = c1;
-          out[n + 2] = c2;
-          out[n + 3] = c3;
-          n += 4;
-          i += 8;
-          continue;
-        }
-      }
-      if (i + 4 <= size && (!kMayCut || n + 2 <= maxBytes)) {
-        uint32_t pair;
-        std::memcpy(&pair, in + i, 4);
-        if ((pair & 0xC0E0C0E0u) == 0x80C080C0u) {
-          const uint8_t c0 = fromCodePoint[((pair & 0x1F) << 6) | ((pair >> 8) & 0x3F)];
-          const uint8_t c1 = fromCodePoint[((pair >> 10) & 0x7C0) | ((pair >> 24) & 0x3F)];
-          if ((c0 == 0) | (c1 == 0)) return false;
-          out[n] = c0;
-          out[n + 1] = c1;
-          n += 2;
-          i += 4;
-          continue;
-        }
-      }
-      const uint8_t wire = fromTwoBytes[lead * 256 + in[i + 1]];
-      if (wire == 0) return false;
-      if (!kMayCut || n < maxBytes) out[n++] = wire;
-      i += 2;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      if (i + 2 >= size || (in[i + 1] & 0xC0) != 0x80 || (in[i + 2] & 0xC0) != 0x80) return false;
-      const char32_t cp = (char32_t(b0 & 0x0F) << 12) | (char32_t(in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F);
-      if (cp < 0x80 || cp >= Cp1251Tables::kLimit || fromCodePoint[cp] == 0) return false;
-      if (!kMayCut || n < maxBytes) out[n++] = fromCodePoint[cp];
-      i += 3;
-    } else {
-      return false;
-    }
+    if (!ConvertOne<kMayCut>(t, in, size, maxBytes, out, i, n)) return false;
   }
   written = n;
   return true;
@@ -206,6 +282,53 @@ bool TryUtf8ToWireCut(std::string_view utf8, size_t maxBytes, uint8_t* out, size
   if (utf8.size() <= maxBytes) return ConvertToWire<false>(in, utf8.size(), maxBytes, out, written);
   return ConvertToWire<true>(in, utf8.size(), maxBytes, out, written);
 }
+
+namespace {
+
+#if defined(__x86_64__)
+// For each set of Russian letters among eight bytes, the shuffle that spreads the bytes,
+// given as lead and second byte pairs, into UTF-8: both bytes of a letter, the second of
+// any other.
+constexpr std::array<std::array<uint8_t, 16>, 256> MakeSpreadShuffles() {
+  std::array<std::array<uint8_t, 16>, 256> table{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    unsigned to = 0;
+    for (unsigned from = 0; from < 8; ++from) {
+      if (mask & (1u << from)) table[mask][to++] = static_cast<uint8_t>(2 * from);
+      table[mask][to++] = static_cast<uint8_t>(2 * from + 1);
+    }
+    while (to < 16) table[mask][to++] = 0x80;
+  }
+  return table;
+}
+constexpr auto kSpreadShuffles = MakeSpreadShuffles();
+
+// Eight bytes at a time while they are ASCII or 0xC0..0xFF (U+0410..U+044F: lead 0xD0 with
+// the byte less 0x30, lead 0xD1 from 0xF0 on with the byte less 0x70); all of these come back
+// unchanged through Utf8ToWire. Stores sixteen bytes a step: `o` needs room for 2 * size + 16.
+// Answers the input consumed.
+[[gnu::target("ssse3,popcnt")]] size_t WireToUtf8Letters(const uint8_t* in, size_t size, uint8_t* o, size_t& n) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i letter = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(char(0xC0))), v);
+    const auto letters = static_cast<unsigned>(_mm_movemask_epi8(letter)) & 0xFFu;
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFu;
+    if (high != letters) break;
+    const __m128i fromF0 = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(char(0xF0))), v);
+    const __m128i lead = _mm_sub_epi8(_mm_set1_epi8(char(0xD0)), fromF0);  // 0xD1 from 0xF0 on
+    const __m128i less = _mm_and_si128(letter, _mm_or_si128(_mm_set1_epi8(0x30), _mm_and_si128(fromF0, _mm_set1_epi8(0x40))));
+    const __m128i pairs = _mm_unpacklo_epi8(lead, _mm_sub_epi8(v, less));
+    const __m128i spread =
+        _mm_shuffle_epi8(pairs, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSpreadShuffles[letters].data())));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + n), spread);
+    n += 8 + static_cast<size_t>(__builtin_popcount(letters));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
 
 bool TryWireToUtf8Into(std::string_view bytes, std::string& out) {
   const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -228,11 +351,15 @@ bool TryWireToUtf8Into(std::string_view bytes, std::string& out) {
     return false;
   }
   // Four bytes are stored for every character and the count advanced by its length.
-  out.resize(size * 4 + 4);
+  out.resize(size * 4 + 16);
   auto* o = reinterpret_cast<uint8_t*>(out.data());
   size_t n = 0;
   bool roundTrips = true;
-  for (size_t i = 0; i < size; ++i) {
+  size_t i = 0;
+#if defined(__x86_64__)
+  if (HasByteShuffle()) i = WireToUtf8Letters(in, size, o, n);
+#endif
+  for (; i < size; ++i) {
     const uint8_t b = in[i];
     std::memcpy(o + n, &t.packedUtf8[b], 4);
     n += t.packedLength[b];

@@ -4,7 +4,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -48,6 +50,35 @@ constexpr std::array<uint64_t, 128> MakeFlagWords() {
   return table;
 }
 constexpr auto kFlagWords = MakeFlagWords();
+
+#if defined(__x86_64__)
+// Two groups a step with byte shuffles: each data byte takes its group's flag byte, keeps the
+// flag bit that belongs to it as its high bit, and the fourteen bytes close up. Sixteen bytes
+// are stored, so a whole group must follow to take the last two. Answers the input consumed.
+[[gnu::target("ssse3")]] size_t DecodeFromFlagPairs(const uint8_t* bytes, size_t count, uint8_t*& out) {
+  const __m128i flagOfByte = _mm_setr_epi8(7, 7, 7, 7, 7, 7, 7, 7, 15, 15, 15, 15, 15, 15, 15, 15);
+  const __m128i bitOfByte = _mm_setr_epi8(0x40, 0x20, 0x10, 8, 4, 2, 1, 0, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0);
+  const __m128i closeUp = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, -1, -1);
+  const __m128i dataBits = _mm_set1_epi8(0x7F);
+  const __m128i highBit = _mm_set1_epi8(char(0x80));
+  size_t start = 0;
+  uint8_t* o = out;
+  for (; start + 24 <= count; start += 16, o += 2 * kGroupBytes) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + start));
+    const __m128i flags = _mm_and_si128(_mm_shuffle_epi8(v, flagOfByte), bitOfByte);
+    const __m128i high = _mm_andnot_si128(_mm_cmpeq_epi8(flags, _mm_setzero_si128()), highBit);
+    const __m128i decoded = _mm_or_si128(_mm_and_si128(v, dataBits), high);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(decoded, closeUp));
+  }
+  out = o;
+  return start;
+}
+
+bool HasByteShuffle() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
 
 }  // namespace
 
@@ -101,6 +132,10 @@ void SevenBitDecode(const uint8_t* bytes, size_t count, uint8_t* out, SevenBitDe
   // goes out as one eight-byte store (the eighth byte is rewritten by the next group, and it
   // lies at or before the flag byte just read, so decoding in place still holds).
   if (fromFlag) {
+#if defined(__x86_64__)
+    // Its stores reach no further than the loop's below.
+    if (HasByteShuffle()) start = DecodeFromFlagPairs(bytes, count, out);
+#endif
     for (; start + 16 <= count; start += 8, out += kGroupBytes) {
       uint64_t word;
       std::memcpy(&word, bytes + start, 8);

@@ -187,6 +187,7 @@ int TEsServer::AdoptClient(int fd) {
   Bump(stats_.clientsAccepted);
   stats_.clientsConnected = clients_.size();
   SendTo(ref, Variant::ArrayOf({Variant::Integer(eventlink::pkServerInfo), Variant::Boolean(options_.valueEvents)}));
+  FlushPending();
   CloseDropped();
   return id;
 }
@@ -237,7 +238,9 @@ void TEsServer::OnClientIo(int id, uint32_t events) {
   for (int rounds = 0; rounds < 64; ++rounds) {
     const ssize_t n = recv(client.fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) {
-      if (!TakeIn(client, buf, static_cast<size_t>(n))) break;
+      const bool kept = TakeIn(client, buf, static_cast<size_t>(n));
+      FlushPending();  // what this chunk routed, one send per client
+      if (!kept) break;
       continue;
     }
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) closed = true;
@@ -252,6 +255,7 @@ bool TEsServer::Receive(int id, const void* bytes, size_t count) {
   auto it = clients_.find(id);
   if (it == clients_.end()) return false;
   const bool kept = TakeIn(*it->second, bytes, count);
+  FlushPending();
   CloseDropped();
   return kept && clients_.count(id) != 0;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "eventlink/wire/dyn_array_stream.h"
+#include "eventlink/filters/ev_filters.h"
 #include "eventlink/wire/event_records.h"
 #include "eventlink/wire/variant.h"
 #include "packet_log.h"
@@ -105,6 +106,8 @@ class TEsServer {
   void SendTo(Client& client, const eventlink::Variant& packet);
   void SendBytes(Client& client, const eventlink::TDynArrayStream& bytes);
   void FlushClient(Client& client);
+  // Sends what SendBytes gathered for each client since the last call.
+  void FlushPending();
   void Log(const LoggedPacket& packet);
   void Notice(const std::string& line);
 
@@ -132,6 +135,9 @@ class TEsServer {
   Counters stats_;
   std::vector<eventlink::TEvRecord> events_;  // the events of the packet in hand
   eventlink::TDynArrayStream routed_;         // one routed packet, built once for all targets
+  std::vector<int> targets_;                  // the clients an event goes to
+  std::vector<eventlink::TEvFilterEntry> matches_;
+  std::vector<int> pendingFlush_;  // clients with gathered bytes not yet offered to the kernel
   std::function<void(const LoggedPacket&)> hook_;
   std::function<void(const std::string&)> noticeHook_;
 };

@@ -27,6 +27,7 @@ struct TEsServer::Client {
   eventlink::TDynArrayStream out;
   size_t outHead = 0;
   bool wantWrite = false;
+  bool flushPending = false;  // listed in pendingFlush_
 
   size_t Undelivered() const { return out.Length() - outHead; }
 };

@@ -118,11 +118,13 @@ void TEsServer::HandleValue(Client& client, const Variant& packet, int32_t kind)
 
 void TEsServer::RouteEvent(int from, const eventlink::TEvRecord& event) {
   const eventlink::EvKeys keys{event.Key1, event.Key2, event.Key3, event.Key4, event.Key5};
-  std::vector<int> targets;
+  std::vector<int>& targets = targets_;
+  targets.clear();
+  // The stores' look-up tables, not a walk through them; the vectors keep their memory.
   for (auto& [id, client] : clients_) {
     if (client->dropped || client->evFilters.EvFilterCount() == 0) continue;
-    client->evFilters.BeginEvMatch(keys);
-    if (client->evFilters.NextEvMatch()) targets.push_back(id);
+    client->evFilters.CollectEvMatches(keys, matches_);
+    if (!matches_.empty()) targets.push_back(id);
   }
   if (targets.empty()) return;
   routed_.Clear();
@@ -163,20 +165,39 @@ void TEsServer::RouteData(int from, const eventlink::TDataRecord& data) {
 void TEsServer::Broadcast(const Variant& packet) {
   const auto bytes = eventlink::BuildValuePacket(packet);
   for (auto& [id, client] : clients_) SendBytes(*client, bytes);
+  FlushPending();
   CloseDropped();
 }
 
 void TEsServer::SendTo(Client& client, const Variant& packet) { SendBytes(client, eventlink::BuildValuePacket(packet)); }
 
+// Packets are gathered per client and go out with one send when the chunk in hand is done
+// (FlushPending), not one send per packet.
 void TEsServer::SendBytes(Client& client, const eventlink::TDynArrayStream& bytes) {
   if (client.dropped) return;
   if (client.Undelivered() + bytes.Length() > options_.limits.maxOutputBytes) {
-    DropClient(client, "it does not read what it is sent (" + std::to_string(client.Undelivered()) +
-                           " bytes undelivered, limit " + std::to_string(options_.limits.maxOutputBytes) + ")");
-    return;
+    FlushClient(client);  // gathered bytes count only once the kernel has refused them
+    if (client.Undelivered() + bytes.Length() > options_.limits.maxOutputBytes) {
+      DropClient(client, "it does not read what it is sent (" + std::to_string(client.Undelivered()) +
+                             " bytes undelivered, limit " + std::to_string(options_.limits.maxOutputBytes) + ")");
+      return;
+    }
   }
   client.out.Append(bytes.Data(), bytes.Length());
-  FlushClient(client);
+  if (!client.flushPending) {
+    client.flushPending = true;
+    pendingFlush_.push_back(client.id);
+  }
+}
+
+void TEsServer::FlushPending() {
+  for (const int id : pendingFlush_) {
+    auto it = clients_.find(id);
+    if (it == clients_.end()) continue;
+    it->second->flushPending = false;
+    if (!it->second->dropped) FlushClient(*it->second);
+  }
+  pendingFlush_.clear();
 }
 
 void TEsServer::FlushClient(Client& client) {

@@ -79,6 +79,31 @@ TEST_F(ClientLimits, AClientThatDoesNotReadIsDroppedAndTheOthersKeepTheirEvents)
   EXPECT_EQ(server_->Stats().clientsConnected, 2u);
 }
 
+// Routed packets are gathered per client and sent once the chunk in hand is done; what is
+// gathered counts against the limit only after the kernel has refused it.
+TEST_F(ClientLimits, ABurstLargerThanTheLimitReachesAReaderWholeAndInOrder) {
+  esserver::ServerLimits limits;
+  limits.maxOutputBytes = 4096;
+  StartServer(limits);
+  Peer reader(server_->Port());
+  Peer sender(server_->Port());
+  SubscribeToEverything(reader);
+  ASSERT_TRUE(PumpUntil([&] { return server_->Stats().packets >= 2; }));
+  std::string burst;
+  constexpr int kEvents = 100;  // about 17 KB, sent in one piece
+  for (int i = 0; i < kEvents; ++i) burst += EventBytes(i);
+  ASSERT_TRUE(sender.Send(burst));
+  std::vector<int32_t> codes;
+  PumpUntil([&] {
+    while (auto p = reader.WaitFor(eventlink::pkEvents, 50))
+      for (const auto& e : eventlink::ParseEventsPacket(*p)) codes.push_back(e.EvCode);
+    return codes.size() >= kEvents;
+  });
+  EXPECT_EQ(server_->Stats().clientsDropped, 0u);
+  ASSERT_EQ(codes.size(), size_t(kEvents));
+  for (int i = 0; i < kEvents; ++i) EXPECT_EQ(codes[i], i);
+}
+
 TEST_F(ClientLimits, UnfinishedPacketsShareOneBudgetAndTheClientThatPassesItIsDropped) {
   esserver::ServerLimits limits;
   limits.maxUnfinishedBytes = 1000 * 1000;

@@ -39,6 +39,12 @@ class TTCPSocketsPool {
   int32_t ReconfigureOther(const TSettingsList& settings);
 
   std::shared_ptr<TTCPClientSocket> DefaultConnection();
+  // The default connection with its lock taken, when that lock is free this moment; null when
+  // there is none or its lock is busy (then use DefaultConnection). Holding a connection's
+  // lock keeps it alive: it is only ever freed after RetireConnection has taken that lock.
+  // On the connection's own thread, repeated calls skip the pool's lock while the default
+  // stays the same.
+  TTCPClientSocket* TryLockDefaultConnection();
   std::shared_ptr<TTCPClientSocket> ConnectionFor(std::string_view address);
   std::shared_ptr<TTCPProtocolS50> DefaultProtocol();
 
@@ -56,6 +62,8 @@ class TTCPSocketsPool {
   // Takes the pool's lock only around its look-ups, never while the connection's lock is held.
   int32_t Rebuild(TESConnection* entry, const TConnectionConfig& config);
   void SortEntries();
+  // Under the pool's lock: the default changed or a connection leaves.
+  static void DefaultChanged();
 
   std::recursive_mutex lock_;
   // Pointers so that the default stays valid while the list is reordered.

@@ -76,6 +76,10 @@ class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
   // kEventQueued, kEventBufferFull, or kEventBadTime when a time stamp has no calendar form
   // (nothing is queued then, in either framing).
   int32_t SendEvent(TEvRecord event);
+  // The same with `text` in place of event.Text, which is not read.
+  int32_t SendEvent(TEvRecord& event, std::string_view text);
+  // SendEvent for a caller that holds Lock() already (the exports do).
+  int32_t SendEventLocked(TEvRecord& event, std::string_view text);
   void SendData(TDataRecord data);
   void Announce(bool first);
 

@@ -3,6 +3,7 @@
 // between records and bytes, without a Variant tree: the hot path of sending and of receiving.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "eventlink/wire/dyn_array_stream.h"
@@ -14,6 +15,8 @@ namespace eventlink {
 // AppendValuePacket(MakeEventsPacket(event), out). Throws as that does for a time the calendar
 // form cannot carry; `out` is then unchanged.
 void AppendEventPacket(const TEvRecord& event, TDynArrayStream& out);
+// The same with `text` in place of event.Text (a caller's text needs no copy into the record).
+void AppendEventPacket(const TEvRecord& event, std::string_view text, TDynArrayStream& out);
 
 // Reads a value packet's payload (the bytes between the markers) that holds [5, [event, ...]]
 // in the form senders write: arrays of element type variant, zero-based, each field with its

@@ -14,7 +14,8 @@ std::string WireToUtf8(std::string_view bytes);
 std::string CutToWireLength(std::string_view utf8, size_t maxBytes);
 
 // The hot paths of the event packet, without allocating.
-// Writes Utf8ToWire(CutToWireLength(utf8, maxBytes)) to `out` (room for maxBytes bytes) and
+// Writes Utf8ToWire(CutToWireLength(utf8, maxBytes)) to `out` (room for maxBytes + 16 bytes:
+// whole blocks are stored, the bytes after the text are scratch) and
 // its length to `written`; false, with `out` undefined, for a text that needs the general
 // conversion (a character outside the code page, malformed UTF-8).
 bool TryUtf8ToWireCut(std::string_view utf8, size_t maxBytes, uint8_t* out, size_t& written);
