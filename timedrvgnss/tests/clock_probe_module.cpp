@@ -1,5 +1,5 @@
-// A module for the shell-with-module tests that shows the shell's own clock: a few times a
-// second it hands the shell an exception, which the shell writes to its log stamped with its
+// A module for the shell-with-module tests that shows the shell's own clock: on loading and a
+// few times a second it hands the shell an exception, which the shell writes to its log stamped with its
 // clock, and the message carries the real clock's local time in the same form. It offers the
 // shell nothing else.
 #include <QTimer>
@@ -28,10 +28,13 @@ extern "C" __attribute__((visibility("default"))) void ProjectLibInit(IMainProje
                                                                       IProjectLib** Lib) {
   *Lib = nullptr;
   if (!App || !App->MainWindow()) return;
+  auto probe = [App] {
+    App->HandleException(std::make_exception_ptr(std::runtime_error("clock probe, real time " + RealLocalStamp())));
+  };
+  // Once now, before the modules loaded after this one (in name order) have started.
+  probe();
   // Owned by the main window, so it is gone before the shell unloads this library.
   auto* timer = new QTimer(App->MainWindow());
-  QObject::connect(timer, &QTimer::timeout, [App] {
-    App->HandleException(std::make_exception_ptr(std::runtime_error("clock probe, real time " + RealLocalStamp())));
-  });
+  QObject::connect(timer, &QTimer::timeout, probe);
   timer->start(300);
 }
