@@ -4,6 +4,8 @@
 
 #include <ctime>
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -47,13 +49,30 @@ uint32_t MonotonicMs32() {
 
 std::atomic<Clock*> g_installed{nullptr};
 
+constexpr int64_t kOffsetNotStarted = INT64_MIN;
+
+}  // namespace
+
+// The offset of the process's simulated clock, in milliseconds ahead of the real clock. Every
+// binary carries its own copy of this layer, so this one object has default visibility and a
+// fixed name: the shell program exports its copy (tempora/app/exports.list) and the dynamic
+// linker binds the copy of each module it loads to the program's, while a binary whose process
+// exports none (a test program, a module loaded elsewhere) keeps its own. The public libraries'
+// version scripts keep their copies local. Constant-initialised, so that no binary's start-up
+// order matters; its type is shared between separately built binaries: never change it, add
+// a new object under a new name instead.
+__attribute__((visibility("default"))) std::atomic<int64_t> g_simulatedClockOffsetMs{kOffsetNotStarted};
+static_assert(std::atomic<int64_t>::is_always_lock_free);
+
+namespace {
+
 Clock& EnvironmentClock() {
   static Clock* const chosen = []() -> Clock* {
     const char* env = std::getenv("TESSARO_CLOCK");
     if (env && std::strncmp(env, "simulated", 9) == 0) {
       double offset = 0;
       if (env[9] == ':') offset = std::strtod(env + 10, nullptr);
-      return new SimulatedClock(offset);
+      return SimulatedClock::ProcessWide(offset);
     }
     return new SystemClock();
   }();
@@ -105,29 +124,28 @@ bool SystemClock::SetLocalTime(const SystemTime& local) {
 
 uint32_t SystemClock::TickCount() { return MonotonicMs32(); }
 
-SimulatedClock::SimulatedClock(double offsetSeconds) : offsetSeconds_(offsetSeconds) {}
+SimulatedClock::SimulatedClock(double offsetSeconds) : ownOffsetMs_(std::llround(offsetSeconds * 1000.0)) {}
+
+SimulatedClock* SimulatedClock::ProcessWide(double offsetSeconds) {
+  int64_t notStarted = kOffsetNotStarted;
+  g_simulatedClockOffsetMs.compare_exchange_strong(notStarted, std::llround(offsetSeconds * 1000.0));
+  return new SimulatedClock(g_simulatedClockOffsetMs);
+}
 
 DateTime SimulatedClock::Now() { return LocalFromUnixMs(NowUnixMs()); }
 
-int64_t SimulatedClock::NowUnixMs() {
-  std::lock_guard lock(mutex_);
-  return RealtimeMs() + static_cast<int64_t>(offsetSeconds_ * 1000.0);
-}
+int64_t SimulatedClock::NowUnixMs() { return RealtimeMs() + offsetMs_->load(); }
 
 bool SimulatedClock::SetLocalTime(const SystemTime& local) {
   int64_t unixMs;
   if (!LocalTimeToUnixMs(local, unixMs)) return false;
-  std::lock_guard lock(mutex_);
-  offsetSeconds_ = static_cast<double>(unixMs - RealtimeMs()) / 1000.0;
+  offsetMs_->store(unixMs - RealtimeMs());
   return true;
 }
 
 uint32_t SimulatedClock::TickCount() { return MonotonicMs32(); }
 
-double SimulatedClock::OffsetSeconds() const {
-  std::lock_guard lock(mutex_);
-  return offsetSeconds_;
-}
+double SimulatedClock::OffsetSeconds() const { return static_cast<double>(offsetMs_->load()) / 1000.0; }
 
 FakeClock::FakeClock(DateTime now, uint32_t tick) : now_(now), tick_(tick) {}
 

@@ -72,6 +72,28 @@ TEST(Clock, SimulatedClockMovesOnlyItsOffset) {
   EXPECT_FALSE(sim.SetLocalTime(SystemTime{2020, 13, 0, 1, 0, 0, 0, 0}));
 }
 
+// The process's simulated clocks keep one offset (the one a shell shares with its modules);
+// the first to start it gives it its value. A clock of its own stays apart. In a child
+// process, since the environment's clock of this test program is one of them.
+TEST(Clock, ProcessWideSimulatedClocksShareOneOffset) {
+  const char* chosen = std::getenv("TESSARO_CLOCK");
+  if (!chosen || std::string(chosen).rfind("simulated", 0) != 0) GTEST_SKIP() << "runs under TESSARO_CLOCK=simulated";
+  EXPECT_EXIT(
+      {
+        std::unique_ptr<SimulatedClock> first(SimulatedClock::ProcessWide(3600));
+        std::unique_ptr<SimulatedClock> second(SimulatedClock::ProcessWide(-50));
+        SimulatedClock own(-50);
+        const bool startedOnce = std::abs(second->OffsetSeconds() - first->OffsetSeconds()) < 1e-9 &&
+                                 std::abs(CurrentClock().NowUnixMs() - first->NowUnixMs()) < 2000;
+        const DateTime target = EncodeDateTime(2031, 5, 1, 8, 0, 0, 0);
+        second->SetLocalTime(DateTimeToSystemTime(target));
+        const bool followed = std::abs(first->Now() - target) < 2.0 / 86400.0 &&
+                              std::abs(Now() - target) < 2.0 / 86400.0 && own.OffsetSeconds() == -50;
+        std::exit(startedOnce && followed ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(TimeZone, PosixRuleGivesWin32DayInMonthRules) {
   ScopedTimeZone zone("MSK-3MSD,M3.5.0/2,M10.5.0/3");
   TimeZoneInformation info;

@@ -1,8 +1,12 @@
 // The real shell loads the real module, which takes its receiver (nmea-sim) through the
-// registry's COM mapping and corrects the shell's simulated clock.
+// registry's COM mapping and corrects the shell's simulated clock: the one clock of the shell
+// and its modules, which a probe module shows through the time stamps of the shell's log.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -66,9 +70,32 @@ int Stop(pid_t pid, int signal = SIGTERM) {
 }
 
 
+// Seconds of a "dd.mm.yyyy h:mm:ss" stamp, read as if it were UTC (only differences count).
+int64_t StampSeconds(const std::string& stamp) {
+  tm t{};
+  if (std::sscanf(stamp.c_str(), "%d.%d.%d %d:%d:%d", &t.tm_mday, &t.tm_mon, &t.tm_year, &t.tm_hour, &t.tm_min,
+                  &t.tm_sec) != 6)
+    return INT64_MIN;
+  t.tm_mon -= 1;
+  t.tm_year -= 1900;
+  return timegm(&t);
+}
+
+// The probe module's lines in the shell's log: how far the shell's stamp is ahead of the real
+// time the probe put in the message, in whole seconds.
+std::vector<int64_t> ProbeLeads(const std::filesystem::path& log) {
+  std::vector<int64_t> leads;
+  for (const auto& line : gnss_test::ReadLines(log)) {
+    const auto sep = line.find(" : clock probe, real time ");
+    if (sep == std::string::npos) continue;
+    leads.push_back(StampSeconds(line.substr(0, sep)) - StampSeconds(line.substr(line.find("real time ") + 10)));
+  }
+  return leads;
+}
+
 }  // namespace
 
-TEST(ShellWithModule, LoadsTheModuleWhichCorrectsTheClockFromTheSimulator) {
+TEST(ShellWithModule, LoadsTheModuleWhichCorrectsTheShellsClockFromTheSimulator) {
   const std::string bin = BinFolder();
   ASSERT_FALSE(bin.empty());
   gnss_test::ScratchFolders scratch;
@@ -76,6 +103,9 @@ TEST(ShellWithModule, LoadsTheModuleWhichCorrectsTheClockFromTheSimulator) {
   std::filesystem::create_directories(folder / "bin");
   for (const char* file : {"tempora", "TimeDrvGnss.so"})
     std::filesystem::copy_file(std::filesystem::path(bin) / file, folder / "bin" / file);
+  const char* probes = std::getenv("GNSS_TEST_PLUGINS");
+  ASSERT_NE(probes, nullptr);
+  std::filesystem::copy_file(std::filesystem::path(probes) / "TimeDrvClockProbe.so", folder / "bin" / "TimeDrvClockProbe.so");
   std::filesystem::create_directory_symlink(std::filesystem::path(bin) / ".." / "lib", folder / "lib");
 
   const auto link = folder / "gps";
@@ -93,6 +123,10 @@ TEST(ShellWithModule, LoadsTheModuleWhichCorrectsTheClockFromTheSimulator) {
                             {"TESSARO_CLOCK=simulated:7", "QT_QPA_PLATFORM=offscreen"}, folder / "bin");
   ASSERT_GT(shell, 0);
   const bool corrected = test_support::WaitUntil([&] { return gnss_test::JournalLines(folder / "bin").size() >= 2; }, 15000);
+  // A probe line written after the correction.
+  const auto log = folder / "bin" / "Tempora.log";
+  const size_t probeLinesBefore = ProbeLeads(log).size();
+  const bool probedAfter = test_support::WaitUntil([&] { return ProbeLeads(log).size() > probeLinesBefore; }, 5000);
   const int shellStatus = Stop(shell);
   Stop(sim);
   ASSERT_TRUE(corrected) << "journal lines: " << gnss_test::JournalLines(folder / "bin").size();
@@ -113,4 +147,12 @@ TEST(ShellWithModule, LoadsTheModuleWhichCorrectsTheClockFromTheSimulator) {
   EXPECT_GT(correctionMs(lines[0]), 7000) << lines[0];
   EXPECT_LT(correctionMs(lines[0]), 7400) << lines[0];
   EXPECT_LT(std::abs(correctionMs(lines[1])), 400) << lines[1];  // the clock stays corrected
+
+  // The module corrected the shell's own clock: 7 s ahead before, with the real time after
+  // (a stamp is cut to whole seconds, and the corrected clock may still be some 0.4 s off).
+  ASSERT_TRUE(probedAfter) << test_support::ReadFileText(log.string());
+  const auto leads = ProbeLeads(log);
+  EXPECT_GE(leads.front(), 6) << test_support::ReadFileText(log.string());
+  EXPECT_LE(leads.front(), 8);
+  EXPECT_LE(std::abs(leads.back()), 1) << test_support::ReadFileText(log.string());
 }

@@ -2,6 +2,7 @@
 // The computer's clock as the programs see it: local now, setting the local clock, and the
 // 32-bit millisecond tick count. Logic code reaches the clock only through CurrentClock(), so
 // tests and demos can swap in a fake or a simulated clock.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -36,10 +37,16 @@ class SystemClock : public Clock {
 };
 
 // The real clock shifted by an offset kept in this process: setting it only moves the offset.
-// Selected by TESSARO_CLOCK=simulated[:offset_seconds].
+// Selected by TESSARO_CLOCK=simulated[:offset_seconds]. An object made by the constructor has
+// an offset of its own; the process's simulated clock (ProcessWide) keeps its offset in the one
+// place that the shell program shares with the modules it loads (see clock.cpp), so that a
+// module setting its clock moves the shell's too.
 class SimulatedClock : public Clock {
  public:
   explicit SimulatedClock(double offsetSeconds = 0);
+  // A clock on the process's shared offset; `offsetSeconds` starts that offset unless another
+  // binary of the process has already started it. The caller owns the object.
+  static SimulatedClock* ProcessWide(double offsetSeconds);
   DateTime Now() override;
   bool SetLocalTime(const SystemTime& local) override;
   uint32_t TickCount() override;
@@ -47,8 +54,9 @@ class SimulatedClock : public Clock {
   double OffsetSeconds() const;
 
  private:
-  mutable std::mutex mutex_;
-  double offsetSeconds_;
+  explicit SimulatedClock(std::atomic<int64_t>& offsetMs) : offsetMs_(&offsetMs) {}
+  std::atomic<int64_t> ownOffsetMs_{0};
+  std::atomic<int64_t>* offsetMs_ = &ownOffsetMs_;  // several threads read and set it
 };
 
 // Test double: now and tick count are whatever the test says; every set is recorded and
