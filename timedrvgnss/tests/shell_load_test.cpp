@@ -8,17 +8,15 @@
 #include <cstdio>
 #include <ctime>
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "gnss_test_support.h"
+#include "test_support/child_process.h"
 #include "test_support/file_text.h"
 #include "test_support/wait.h"
 
-extern char** environ;
 
 namespace {
 
@@ -27,48 +25,8 @@ std::string BinFolder() {
   return bin ? bin : "";
 }
 
-// Starts a program with stdout and stderr to `output`; the child's environment is ours plus `env`.
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& output, const std::vector<std::string>& env,
-            const std::filesystem::path& cwd = {}) {
-  std::vector<std::string> envText;
-  auto overridden = [&](const std::string& entry) {
-    for (const auto& e : env)
-      if (entry.compare(0, e.find('=') + 1, e, 0, e.find('=') + 1) == 0) return true;
-    return false;
-  };
-  for (char** e = environ; *e; ++e)
-    if (!overridden(*e)) envText.emplace_back(*e);
-  for (const auto& e : env) envText.push_back(e);
-  std::vector<char*> args, envs;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const auto& e : envText) envs.push_back(const_cast<char*>(e.c_str()));
-  envs.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid = -1;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envs.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// Asks the process to end, then waits for it (bounded); answers its exit status or -1.
-int Stop(pid_t pid, int signal = SIGTERM) {
-  if (pid <= 0) return -1;
-  kill(pid, signal);
-  for (int i = 0; i < 100; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return status;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
-
+using test_support::Spawn;
+using test_support::Stop;
 
 // Seconds of a "dd.mm.yyyy h:mm:ss" stamp, read as if it were UTC (only differences count).
 int64_t StampSeconds(const std::string& stamp) {
