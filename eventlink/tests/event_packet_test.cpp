@@ -77,6 +77,11 @@ TEST(EventPacket, DirectBuildGivesTheGeneralEncodersBytesAndDecodesTheSame) {
       Event(longCyrillic.substr(0, 100) + std::string(200, 'o')),
       Event(longRussian),
       Event(" " + longRussian + "漢"),
+      // From the wire, the bytes after the last whole eight: letters only, seven of them, and
+      // one (Ё) that only the byte-wise path converts.
+      Event("абвгдежзийклмно"),
+      Event("абвгдежзиЁ"),
+      Event("abcdefgh«Ж"),
   };
   for (const auto& event : events) {
     SCOPED_TRACE(event.Text.substr(0, 20));

@@ -84,6 +84,12 @@ uint32_t Load32(const uint8_t* p) {
   return value;
 }
 
+uint64_t Load64(const uint8_t* p) {
+  uint64_t value;
+  std::memcpy(&value, p, 8);
+  return value;
+}
+
 // One event's array: its fields stand at fixed places up to the text, so their length is
 // checked once and their tags together.
 bool ReadEvent(Reader& in, TEvRecord& event, CalendarDayCache& days) {
@@ -109,7 +115,8 @@ bool ReadEvent(Reader& in, TEvRecord& event, CalendarDayCache& days) {
   if (!DecodeCalendarDate(p + 1, event.Time1, days) || !DecodeCalendarDate(p + kDate + 1, event.Time2, days))
     return false;
   // Time3 is mostly Time2's bytes again.
-  if (std::memcmp(p + 2 * kDate + 1, p + kDate + 1, kCalendarDateBytes) == 0)
+  static_assert(kCalendarDateBytes == 9);
+  if (Load64(p + 2 * kDate + 1) == Load64(p + kDate + 1) && p[2 * kDate + 9] == p[kDate + 9])
     event.Time3 = event.Time2;
   else if (!DecodeCalendarDate(p + 2 * kDate + 1, event.Time3, days))
     return false;

@@ -306,23 +306,34 @@ constexpr auto kSpreadShuffles = MakeSpreadShuffles();
 // Eight bytes at a time while they are ASCII or 0xC0..0xFF (U+0410..U+044F: lead 0xD0 with
 // the byte less 0x30, lead 0xD1 from 0xF0 on with the byte less 0x70); all of these come back
 // unchanged through Utf8ToWire. Stores sixteen bytes a step: `o` needs room for 2 * size + 16.
-// Answers the input consumed.
+// One step over the eight bytes in `v`; false, with nothing counted, when one of them is
+// neither. Zero bytes behind the first `take` come out as zeros past the count.
+[[gnu::target("ssse3,popcnt")]] inline bool LettersStep(__m128i v, size_t take, uint8_t* o, size_t& n) {
+  const __m128i letter = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(char(0xC0))), v);
+  const auto letters = static_cast<unsigned>(_mm_movemask_epi8(letter)) & 0xFFu;
+  const auto high = static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFu;
+  if (high != letters) return false;
+  const __m128i fromF0 = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(char(0xF0))), v);
+  const __m128i lead = _mm_sub_epi8(_mm_set1_epi8(char(0xD0)), fromF0);  // 0xD1 from 0xF0 on
+  const __m128i less = _mm_and_si128(letter, _mm_or_si128(_mm_set1_epi8(0x30), _mm_and_si128(fromF0, _mm_set1_epi8(0x40))));
+  const __m128i pairs = _mm_unpacklo_epi8(lead, _mm_sub_epi8(v, less));
+  const __m128i spread =
+      _mm_shuffle_epi8(pairs, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSpreadShuffles[letters].data())));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o + n), spread);
+  n += take + static_cast<size_t>(__builtin_popcount(letters));
+  return true;
+}
+
+// Answers the input consumed. A last part shorter than eight bytes is read as the input's last
+// eight bytes shifted down, so its place is taken by zeros (ASCII).
 [[gnu::target("ssse3,popcnt")]] size_t WireToUtf8Letters(const uint8_t* in, size_t size, uint8_t* o, size_t& n) {
   size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
-    const __m128i letter = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(char(0xC0))), v);
-    const auto letters = static_cast<unsigned>(_mm_movemask_epi8(letter)) & 0xFFu;
-    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFu;
-    if (high != letters) break;
-    const __m128i fromF0 = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(char(0xF0))), v);
-    const __m128i lead = _mm_sub_epi8(_mm_set1_epi8(char(0xD0)), fromF0);  // 0xD1 from 0xF0 on
-    const __m128i less = _mm_and_si128(letter, _mm_or_si128(_mm_set1_epi8(0x30), _mm_and_si128(fromF0, _mm_set1_epi8(0x40))));
-    const __m128i pairs = _mm_unpacklo_epi8(lead, _mm_sub_epi8(v, less));
-    const __m128i spread =
-        _mm_shuffle_epi8(pairs, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSpreadShuffles[letters].data())));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + n), spread);
-    n += 8 + static_cast<size_t>(__builtin_popcount(letters));
+  for (; i + 8 <= size; i += 8)
+    if (!LettersStep(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i)), 8, o, n)) return i;
+  if (i < size && size >= 8) {
+    const size_t rest = size - i;
+    const __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + size - 8));
+    if (LettersStep(_mm_srl_epi64(last, _mm_cvtsi32_si128(static_cast<int>(8 * (8 - rest)))), rest, o, n)) i = size;
   }
   return i;
 }
