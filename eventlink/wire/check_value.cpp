@@ -112,6 +112,23 @@ constexpr auto kTailFactors = MakeTailFactors();
   __m128i x = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), reverse);
   x = _mm_xor_si128(x, _mm_set_epi64x(static_cast<int64_t>(uint64_t(crc) << 48), 0));
   size_t i = 16;
+  // Two registers a step, thirty-two bytes apart, so that each multiplication waits for the
+  // other register's less: moving on by thirty-two bytes multiplies the halves by x^320 and
+  // x^256. The first then moves on by sixteen bytes into the second.
+  if (count >= 64) {
+    const __m128i farFactors =
+        _mm_set_epi64x(static_cast<int64_t>(PowerOfXMod(320)), static_cast<int64_t>(PowerOfXMod(256)));
+    __m128i y = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16)), reverse);
+    for (i = 32; i + 32 <= count; i += 32) {
+      const __m128i nextX = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), reverse);
+      const __m128i nextY = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 16)), reverse);
+      x = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, farFactors, 0x11), _mm_clmulepi64_si128(x, farFactors, 0x00)),
+                        nextX);
+      y = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(y, farFactors, 0x11), _mm_clmulepi64_si128(y, farFactors, 0x00)),
+                        nextY);
+    }
+    x = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, factors, 0x11), _mm_clmulepi64_si128(x, factors, 0x00)), y);
+  }
   for (; i + 16 <= count; i += 16) {
     const __m128i next = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), reverse);
     x = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, factors, 0x11), _mm_clmulepi64_si128(x, factors, 0x00)),
