@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 
 #include "eventlink/wire/value_packet.h"
@@ -133,7 +134,12 @@ TEST(SevenBit, LongRandomInputRoundTripsAndMatchesTheByteRule) {
 
 TEST(CheckValues, FastCheckAgreesWithTheBytewiseRule) {
   std::mt19937 random(11);
-  for (size_t length : {0, 1, 2, 3, 7, 8, 9, 16, 17, 100, 1000}) {
+  // Every length up to 200, so that the fold's paths all meet every remainder: one register
+  // from 48 bytes on, two from 64, then a step of sixteen and up to fifteen bytes more.
+  std::vector<size_t> lengths(201);
+  std::iota(lengths.begin(), lengths.end(), size_t{0});
+  lengths.push_back(1000);
+  for (const size_t length : lengths) {
     test::Bytes data(length);
     for (auto& b : data) b = static_cast<uint8_t>(random());
     EXPECT_EQ(ValueCheck(data.data(), data.size()), ValueCheckBytewise(data.data(), data.size())) << length;
