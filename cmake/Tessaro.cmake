@@ -6,6 +6,11 @@ target_compile_features(tessaro_flags INTERFACE cxx_std_20)
 target_compile_options(tessaro_flags INTERFACE
   $<$<COMPILE_LANGUAGE:CXX,C>:-Wall -Wextra -Werror>)
 
+# Hardening of privileged code (the clock step and the program that carries CAP_SYS_TIME).
+set(TESSARO_HARDENING_COMPILE -O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 -fstack-protector-strong
+    -fstack-clash-protection -fPIE -Wall -Wextra -Werror -Wformat -Wformat-security)
+set(TESSARO_HARDENING_LINK -pie -Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack -Wl,--as-needed)
+
 # Looser flags for tests (gtest macros trip some warnings).
 add_library(tessaro_test_flags INTERFACE)
 target_compile_features(tessaro_test_flags INTERFACE cxx_std_20)

@@ -17,7 +17,7 @@
 
 #include <ctime>
 
-#include "clock_step.h"
+#include "clock_step_core.h"
 #include "platform/clock.h"
 #include "platform/clock_step.h"
 

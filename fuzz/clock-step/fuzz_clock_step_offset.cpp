@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "clock_step.h"
+#include "clock_step_core.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);  // a C string ends at its first NUL

@@ -17,7 +17,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "clock_step.h"
+#include "clock_step_core.h"
 
 #define kProgramName "tessaro-clock-step"
 #define kOperatorGroup "tessaro"
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   if (!CheckCaller()) return kClockStepRefused;
 
   dryRunOffsetNs = offsetNs;
-  if (ClockStepApply(offsetNs, clock_gettime, dryRun ? DryRunSetTime : clock_settime) != 0) {
+  if ((dryRun ? ClockStepApply(offsetNs, clock_gettime, DryRunSetTime) : ClockStepApplyToSystemClock(offsetNs)) != 0) {
     const int error = errno;
     if (error == ERANGE) {
       fprintf(stderr, kProgramName ": the clock would leave the years 2000 to 2099: not set\n");

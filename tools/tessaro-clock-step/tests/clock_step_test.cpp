@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "clock_step.h"
+#include "clock_step_core.h"
 #include "platform/clock_step.h"
 #include "test_support/file_text.h"
 #include "test_support/temp_folder.h"

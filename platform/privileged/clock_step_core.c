@@ -1,5 +1,5 @@
 /* Parsing, the caller check and the step itself; see clock_step.h. */
-#include "clock_step.h"
+#include "clock_step_core.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -78,3 +78,5 @@ int ClockStepApply(int64_t offsetNs, ClockStepGetTime gettime, ClockStepSetTime 
   }
   return settime(CLOCK_REALTIME, &target);
 }
+
+int ClockStepApplyToSystemClock(int64_t offsetNs) { return ClockStepApply(offsetNs, clock_gettime, clock_settime); }

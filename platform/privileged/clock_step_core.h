@@ -1,9 +1,10 @@
 /* The one privileged operation of the installation: step CLOCK_REALTIME by a relative offset.
- * Plain C with no library beyond libc, so that the program carrying CAP_SYS_TIME loads nothing
- * that its caller could choose. Everything here is pure except ClockStepCurrentCaller; the
- * program (main.c) and its tests share it. */
-#ifndef TESSARO_CLOCK_STEP_H
-#define TESSARO_CLOCK_STEP_H
+ * Part of the platform layer (the only code that sets the clock), yet plain C with no library
+ * beyond libc, so that the program carrying CAP_SYS_TIME (tools/tessaro-clock-step) loads nothing
+ * that its caller could choose. Everything here is pure except ClockStepApplyToSystemClock; the
+ * program and its tests share it. */
+#ifndef TESSARO_CLOCK_STEP_CORE_H
+#define TESSARO_CLOCK_STEP_CORE_H
 
 #include <stdint.h>
 #include <sys/types.h>
@@ -52,6 +53,9 @@ int ClockStepTarget(const struct timespec* now, int64_t offsetNs, struct timespe
 typedef int (*ClockStepGetTime)(clockid_t, struct timespec*);
 typedef int (*ClockStepSetTime)(clockid_t, const struct timespec*);
 int ClockStepApply(int64_t offsetNs, ClockStepGetTime gettime, ClockStepSetTime settime);
+
+/* ClockStepApply on the system's real clock (clock_gettime, clock_settime). */
+int ClockStepApplyToSystemClock(int64_t offsetNs);
 
 #ifdef __cplusplus
 }
