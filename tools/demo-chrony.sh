@@ -15,10 +15,7 @@ mkdir -p "$DEMO/etc" "$DEMO/log" "$DEMO/bin"
 mkdir -p -m 0700 "$DEMO/cmd" "$DEMO/runtime"
 RECEIVER_AHEAD_S=2.5
 
-step() { printf '\n== %s\n' "$*"; }
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
-trap cleanup EXIT
+source "$(dirname "$0")/demo_common.sh"
 
 CHRONYD=$(command -v chronyd || echo /usr/sbin/chronyd)
 CHRONYC=$(command -v chronyc || echo /usr/bin/chronyc)

@@ -21,10 +21,7 @@ REG=$BUILD/bin/tessaro-reg
 TAVOR_KEY='HKEY_LOCAL_MACHINE\Software\Korvex\Tavor'
 LISTEN_S=45
 
-step() { printf '\n== %s\n' "$*"; }
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
-trap cleanup EXIT
+source "$(dirname "$0")/demo_common.sh"
 
 step "es-server on 127.0.0.1:$PORT"
 "$BUILD/bin/es-server" --port "$PORT" --protocol-port off > "$OUT/es-server.log" 2>&1 &

@@ -16,10 +16,7 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$DEMO/runtime}
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR" "$TESSARO_REGISTRY_DIR"
 RECEIVER_AHEAD_S=6
 
-step() { printf '\n== %s\n' "$*"; }
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
-trap cleanup EXIT
+source "$(dirname "$0")/demo_common.sh"
 
 step "nmea-sim: a receiver ${RECEIVER_AHEAD_S} s ahead of the computer, at 9600 baud"
 "$BUILD/bin/nmea-sim" --baud 9600 --offset "$RECEIVER_AHEAD_S" --rmc-delay 100 --jitter 5 \
