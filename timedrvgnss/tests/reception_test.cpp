@@ -100,8 +100,11 @@ TEST_F(Reception, TakesTheTimeOfEveryRmcOfRealReceivers) {
     EXPECT_FALSE(expected.empty()) << name;
     total += taken.size();
     // Every capture predates this build: hour-offset mode takes none of them as a target.
-    for (const TSyncAttempt& a : attempts)
-      if (a.Outcome != TSyncOutcome::NotUsable) EXPECT_EQ(a.Outcome, TSyncOutcome::BeforeBuildDate) << name;
+    for (const TSyncAttempt& a : attempts) {
+      if (a.Outcome != TSyncOutcome::NotUsable) {
+        EXPECT_EQ(a.Outcome, TSyncOutcome::BeforeBuildDate) << name;
+      }
+    }
   }
   EXPECT_GT(total, 300u);
 }

@@ -66,7 +66,9 @@ TEST(SampleFilter, RejectsLateSamplesAndAveragesThoseThatAgree) {
   for (const Case& c : cases) {
     const auto e = EstimateOffset(c.samples);
     ASSERT_EQ(e.has_value(), c.offset.has_value()) << c.name;
-    if (e) EXPECT_DOUBLE_EQ(e->OffsetMs, *c.offset) << c.name;
+    if (e) {
+      EXPECT_DOUBLE_EQ(e->OffsetMs, *c.offset) << c.name;
+    }
   }
   EXPECT_DOUBLE_EQ(Median({3, 1, 2, 10}), 2.5);
 }

@@ -30,10 +30,9 @@ std::optional<TClockOutcome> AttemptOutcome(TSyncOutcome outcome) {
 
 // The journal's notes that are events, by the note's name.
 std::optional<TClockOutcome> NoteOutcome(const std::string& event) {
-  if (event == "приемник пропал" || event == "порт не открыт при автоматическом старте")
-    return TClockOutcome::DeviceLost;
-  if (event == "приемник снова на связи") return TClockOutcome::DeviceBack;
-  if (event == "другая служба времени") return TClockOutcome::OtherTimeService;
+  if (event == kNoteReceiverLost || event == kNotePortNotOpened) return TClockOutcome::DeviceLost;
+  if (event == kNoteReceiverBack) return TClockOutcome::DeviceBack;
+  if (event == kNoteOtherTimeService) return TClockOutcome::OtherTimeService;
   return std::nullopt;
 }
 

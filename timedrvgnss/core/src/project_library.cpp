@@ -145,7 +145,7 @@ void TProjectLibrary::ReadSettings() {
         Start();
       } catch (const std::exception& error) {
         // Stays stopped, but says so, and takes the receiver as soon as it appears.
-        Note("порт не открыт при автоматическом старте", error.what(), true);
+        Note(kNotePortNotOpened, error.what(), true);
         waitingForReceiver_ = true;
         lastReopenTick_ = otherutils::MonotonicTicks();
       }
@@ -209,7 +209,7 @@ void TProjectLibrary::WarnOfOtherTimeService() {
   const std::string other = platform::OtherTimeService(*timeServices_);
   // chronyd is the sink's own daemon, not a rival, when the module hands it the time.
   if (!other.empty() && !(ClockSink == kClockSinkChrony && other == "chronyd"))
-    Note("другая служба времени", platform::OtherTimeServiceWarning(other), true);
+    Note(kNoteOtherTimeService, platform::OtherTimeServiceWarning(other), true);
 }
 
 void TProjectLibrary::OnRxChar(int32_t count) {
@@ -326,7 +326,7 @@ void TProjectLibrary::Watch() {
     if (Port.IsOpen() && Port.DeviceLost()) {
       const std::string name = Port.DeviceName();
       Port.Close();
-      Note("приемник пропал", "устройство " + name + " недоступно, порт закрыт", true);
+      Note(kNoteReceiverLost, "устройство " + name + " недоступно, порт закрыт", true);
       waitingForReceiver_ = bAutoStart;
       lastReopenTick_ = otherutils::MonotonicTicks();
     }
@@ -334,7 +334,7 @@ void TProjectLibrary::Watch() {
       lastReopenTick_ = otherutils::MonotonicTicks();
       try {
         Start();
-        Note("приемник снова на связи", "порт " + Port.DeviceName() + " открыт", true);
+        Note(kNoteReceiverBack, "порт " + Port.DeviceName() + " открыт", true);
       } catch (...) {
       }
     }

@@ -33,6 +33,12 @@ class IniFile;
 namespace timedrvgnss {
 
 inline constexpr const char* kSettingsSection = "TimeDrvGnss";
+
+// Names of the journal's notes that are also clock events (clock_events_hook.cpp).
+inline constexpr const char* kNotePortNotOpened = "порт не открыт при автоматическом старте";
+inline constexpr const char* kNoteReceiverLost = "приемник пропал";
+inline constexpr const char* kNoteReceiverBack = "приемник снова на связи";
+inline constexpr const char* kNoteOtherTimeService = "другая служба времени";
 inline constexpr const char* kButtonCaption = "Синхронизация NMEA-0183";
 inline constexpr int32_t kCommandOpenWindow = 1;
 // How often the library looks for a receiver that went away, and retries it when bAutoStart.
