@@ -76,7 +76,7 @@ void BM_ExtractAndDecodeEventPackets(benchmark::State& state) {
   for (auto _ : state) {
     extractor.Append(stream.Data(), stream.Length());
     while (extractor.NextPacket()) {
-      if (!DecodeEventsPayload(extractor.PacketBuffer().Data(), extractor.PacketBuffer().Length(), events)) break;
+      if (!DecodeEventsPayload(extractor.PacketData(), extractor.PacketLength(), events)) break;
       count += static_cast<int64_t>(events.size());
     }
   }

@@ -549,11 +549,10 @@ void TTCPClientSocket::OnReadable() {
   std::vector<TEvFilterEntry> matches;
   while (!shutDown_ && Extractor_.NextPacket()) {
     if (Extractor_.LastKind() != pfValue) continue;
-    const TDynArrayStream& payload = Extractor_.PacketBuffer();
-    if (DecodeEventsPayload(payload.Data(), payload.Length(), events))
+    if (DecodeEventsPayload(Extractor_.PacketData(), Extractor_.PacketLength(), events))
       DispatchEvents(events, matches);
     else
-      DispatchPacket(DecodeValuePayload(payload));
+      DispatchPacket(DecodeValuePayload(Extractor_.PacketBuffer()));
   }
   if (closed && !shutDown_) Socket_.Close(true);
 }

@@ -27,7 +27,10 @@ std::vector<Extracted> Feed(TEvPacketExtractor& x, const std::vector<Bytes>& chu
       const bool got = x.NextPacket();
       if (errors) errors->insert(errors->end(), x.LastErrors().begin(), x.LastErrors().end());
       if (!got) break;
+      // Where it lies (whole in one chunk) or gathered (split): the same bytes either way.
+      const Bytes inPlace(x.PacketData(), x.PacketData() + x.PacketLength());
       out.push_back({x.LastKind(), ToBytes(x.PacketBuffer())});
+      EXPECT_EQ(inPlace, out.back().payload);
     }
   }
   return out;

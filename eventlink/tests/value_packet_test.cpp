@@ -147,10 +147,11 @@ TEST(CheckValues, FastCheckAgreesWithTheBytewiseRule) {
 }
 
 // The bytewise rule run over the bytes and two zero bytes gives CRC-16/XMODEM of the bytes; the
-// fast paths (table slices, carry-less folding from 48 bytes) must agree at every length and cut.
+// fast paths (table slices; from 48 bytes carry-less products of every block at once, and past
+// 527 bytes carry-less folding) must agree at every length and cut.
 TEST(CheckValues, XmodemAgreesWithTheBytewiseRuleAtEveryLengthAndCut) {
   std::mt19937 random(5);
-  for (size_t length = 0; length <= 300; ++length) {
+  for (size_t length = 0; length <= 700; ++length) {
     test::Bytes data(length + 2, 0);
     for (size_t i = 0; i < length; ++i) data[i] = static_cast<uint8_t>(random());
     const uint16_t expected = ValueCheckBytewise(data.data(), data.size());

@@ -100,6 +100,90 @@ constexpr std::array<TailFactors, 16> MakeTailFactors() {
 }
 constexpr auto kTailFactors = MakeTailFactors();
 
+// The remainder modulo the polynomial of a value below x^80: the 16 bits above 64 move down as
+// their product with x^64 mod P; the 64 bits left are reduced by Barrett's method (exact over
+// GF(2), which has no carries).
+[[gnu::target("pclmul,ssse3")]] inline uint16_t Reduce80(__m128i v) {
+  const __m128i t =
+      _mm_xor_si128(_mm_clmulepi64_si128(v, _mm_cvtsi64_si128(static_cast<int64_t>(PowerOfXMod(64))), 0x01),
+                    _mm_move_epi64(v));
+  const __m128i q = _mm_srli_si128(
+      _mm_clmulepi64_si128(_mm_srli_epi64(t, 16), _mm_cvtsi64_si128(static_cast<int64_t>(kBarrettQuotient)), 0x00), 6);
+  const __m128i r = _mm_xor_si128(t, _mm_clmulepi64_si128(q, _mm_cvtsi64_si128(0x11021), 0x00));
+  return static_cast<uint16_t>(_mm_cvtsi128_si32(r));
+}
+
+// Up to this many whole sixteen-byte blocks, every block is multiplied at once by its own
+// distance from the end (see Crc16XmodemSpread).
+constexpr size_t kSpreadBlocks = 32;
+
+// For a block with 16 j bytes after it: x^(128 j + 16) and x^(128 j + 80) mod P, the factors of
+// its low and high half (the block's place, times the check's x^16), as one register loads them.
+struct alignas(16) BlockFactors {
+  uint64_t low, high;
+};
+constexpr std::array<BlockFactors, kSpreadBlocks + 1> MakeDistanceFactors() {
+  std::array<BlockFactors, kSpreadBlocks + 1> table{};
+  for (size_t j = 0; j <= kSpreadBlocks; ++j)
+    table[j] = {PowerOfXMod(static_cast<int>(128 * j + 16)), PowerOfXMod(static_cast<int>(128 * j + 80))};
+  return table;
+}
+constexpr auto kDistanceFactors = MakeDistanceFactors();
+
+// For r = 1..15: the byte shuffle that takes the message's first r bytes, first byte highest,
+// into the low end of a register (the block that ends r bytes in); the other bytes zero.
+constexpr std::array<std::array<uint8_t, 16>, 16> MakeLeadShuffles() {
+  std::array<std::array<uint8_t, 16>, 16> table{};
+  for (size_t r = 0; r < 16; ++r)
+    for (size_t q = 0; q < 16; ++q) table[r][q] = q < r ? static_cast<uint8_t>(r - 1 - q) : 0x80;
+  return table;
+}
+constexpr auto kLeadShuffles = MakeLeadShuffles();
+
+[[gnu::target("pclmul,ssse3")]] inline __m128i MultiplyByPlace(__m128i block, const BlockFactors* factors) {
+  const __m128i f = _mm_load_si128(reinterpret_cast<const __m128i*>(factors));
+  return _mm_xor_si128(_mm_clmulepi64_si128(block, f, 0x11), _mm_clmulepi64_si128(block, f, 0x00));
+}
+
+// The message cut into sixteen-byte blocks from its end (a shorter first block takes what is
+// left), each block multiplied by x^16 times x to the bits after it, modulo P, all at once: the
+// products are independent, so the only chain is their sum and one reduction, where folding
+// would chain a multiplication per block. The starting register value enters as the first two
+// bytes XORed with it. For 16 to 16 * kSpreadBlocks + 15 bytes.
+[[gnu::target("pclmul,ssse3")]] uint16_t Crc16XmodemSpread(uint16_t crc, const uint8_t* bytes, size_t count) {
+  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const size_t lead = count % 16;
+  const BlockFactors* factors = kDistanceFactors.data() + count / 16;
+  // The register value, first byte first, as it lies over the message's first two bytes.
+  const uint32_t start = uint32_t(crc >> 8) | (uint32_t(crc & 0xFF) << 8);
+  __m128i sum = _mm_setzero_si128();
+  if (lead > 0) {
+    const __m128i first = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)),
+                                        _mm_cvtsi32_si128(static_cast<int>(start)));
+    sum = MultiplyByPlace(
+        _mm_shuffle_epi8(first, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLeadShuffles[lead].data()))),
+        factors);
+  }
+  // The first whole block takes what of the register value the lead did not (none from two bytes on).
+  const uint8_t* p = bytes + lead;
+  const uint32_t carried = lead < 2 ? start >> (8 * lead) : 0;
+  const __m128i firstWhole = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                           _mm_cvtsi32_si128(static_cast<int>(carried)));
+  __m128i other = MultiplyByPlace(_mm_shuffle_epi8(firstWhole, reverse), --factors);
+  // Two sums, so that no addition waits for the one before.
+  for (p += 16; p + 32 <= bytes + count; p += 32, factors -= 2) {
+    sum = _mm_xor_si128(sum, MultiplyByPlace(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse),
+                                             factors - 1));
+    other = _mm_xor_si128(
+        other, MultiplyByPlace(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), reverse),
+                               factors - 2));
+  }
+  if (p < bytes + count)
+    sum = _mm_xor_si128(sum, MultiplyByPlace(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse),
+                                             factors - 1));
+  return Reduce80(_mm_xor_si128(sum, other));
+}
+
 // Folding with carry-less multiplication: a 128-bit register, its first byte the highest
 // coefficient, stays congruent to the bytes read so far. Moving it on by the next sixteen bytes
 // multiplies its high half by x^192 and its low half by x^128, each replaced by its remainder.
@@ -147,18 +231,11 @@ constexpr auto kTailFactors = MakeTailFactors();
     x = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, shift, 0x11), _mm_clmulepi64_si128(x, shift, 0x00)), tail);
   }
   // The check is the register times x^16, modulo the polynomial: the high half moves down as
-  // its product with x^80 mod P, then the 16 bits above 64 as theirs with x^64 mod P; the 64
-  // bits left are reduced by Barrett's method (exact over GF(2), which has no carries).
+  // its product with x^80 mod P, the low half up by sixteen bits.
   const __m128i shifted =
       _mm_xor_si128(_mm_clmulepi64_si128(x, _mm_cvtsi64_si128(static_cast<int64_t>(PowerOfXMod(80))), 0x01),
                     _mm_slli_si128(_mm_move_epi64(x), 2));
-  const __m128i t =
-      _mm_xor_si128(_mm_clmulepi64_si128(shifted, _mm_cvtsi64_si128(static_cast<int64_t>(PowerOfXMod(64))), 0x01),
-                    _mm_move_epi64(shifted));
-  const __m128i q = _mm_srli_si128(
-      _mm_clmulepi64_si128(_mm_srli_epi64(t, 16), _mm_cvtsi64_si128(static_cast<int64_t>(kBarrettQuotient)), 0x00), 6);
-  const __m128i r = _mm_xor_si128(t, _mm_clmulepi64_si128(q, _mm_cvtsi64_si128(0x11021), 0x00));
-  return static_cast<uint16_t>(_mm_cvtsi128_si32(r));
+  return Reduce80(shifted);
 }
 
 bool HasCarrylessMultiply() {
@@ -176,7 +253,8 @@ uint16_t Crc16Xmodem(const uint8_t* bytes, size_t count) { return Crc16XmodemUpd
 
 uint16_t Crc16XmodemUpdate(uint16_t crc, const uint8_t* bytes, size_t count) {
 #if defined(__x86_64__)
-  if (count >= kFoldFrom && HasCarrylessMultiply()) return Crc16XmodemFolded(crc, bytes, count);
+  if (count >= kFoldFrom && HasCarrylessMultiply())
+    return (count < 16 * (kSpreadBlocks + 1)) ? Crc16XmodemSpread(crc, bytes, count) : Crc16XmodemFolded(crc, bytes, count);
 #endif
   return Crc16XmodemTable(crc, bytes, count);
 }

@@ -137,8 +137,13 @@ bool ReadEvent(Reader& in, TEvRecord& event, CalendarDayCache& days) {
 // register after them: the check of such a body resumes from there. Worked out by the
 // compiler, so it is ready before any code runs.
 struct OneEventPrefix {
+  static constexpr size_t kGroups = (3 * kArrayHeader + 5) / 7;
+  // Its whole seven-byte groups and their seven-bit encoding.
+  static constexpr size_t kGroupBytes = 7 * kGroups;
+  static constexpr size_t kEncodedBytes = 8 * kGroups;
   uint8_t bytes[3 * kArrayHeader + 5]{};
   uint16_t crc = 0;
+  uint8_t encoded[kEncodedBytes]{};
   constexpr OneEventPrefix() {
     size_t n = 0;
     auto put32 = [&](int32_t value) {
@@ -165,6 +170,15 @@ struct OneEventPrefix {
       for (int bit = 0; bit < 8; ++bit) r = static_cast<uint16_t>((r & 0x8000) ? (r << 1) ^ 0x1021 : r << 1);
     }
     crc = r;
+    for (size_t g = 0; g < kGroups; ++g) {
+      uint8_t flags = 0x80;
+      for (size_t k = 0; k < 7; ++k) {
+        const uint8_t b = bytes[7 * g + k];
+        encoded[8 * g + k] = static_cast<uint8_t>(b | 0x80);
+        if (b & 0x80) flags = static_cast<uint8_t>(flags | (1u << (6 - k)));
+      }
+      encoded[8 * g + 7] = flags;
+    }
   }
 };
 constexpr OneEventPrefix kOneEventPrefix;
@@ -214,9 +228,13 @@ void AppendEventPacket(const TEvRecord& event, std::string_view text, TDynArrayS
     if (textLength > 0) std::memcpy(body + kFixedBody, converted.data(), textLength);
   }
   const size_t bodyLength = kFixedBody + textLength;
-  // [5, [[ up to the first field: the same bytes for every event.
-  std::memcpy(body, kOneEventPrefix.bytes, sizeof kOneEventPrefix.bytes);
-  uint8_t* p = body + sizeof kOneEventPrefix.bytes;
+  // [5, [[ up to the first field: the same bytes for every event. Their whole groups go out
+  // already encoded; the check starts after them from its register value. So only the bytes
+  // after those groups are written here.
+  constexpr size_t kPrefixLength = sizeof kOneEventPrefix.bytes;
+  constexpr size_t kSkipped = OneEventPrefix::kGroupBytes;
+  std::memcpy(body + kSkipped, kOneEventPrefix.bytes + kSkipped, kPrefixLength - kSkipped);
+  uint8_t* p = body + kPrefixLength;
   p = PutInteger(p, event.EvCode);
   p = PutInteger(p, event.Key1);
   p = PutInteger(p, event.Key2);
@@ -238,16 +256,26 @@ void AppendEventPacket(const TEvRecord& event, std::string_view text, TDynArrayS
   *p++ = uint8_t(check >> 8);
 
   const size_t total = bodyLength + kCheckBytes;
-  out.Reserve(out.Position() + SevenBitEncodedLength(total) + 2);
-  out.WriteByte(kValuePacketStart);
-  SevenBitEncode(body, total, out);
-  out.WriteByte(kValuePacketEnd);
+  uint8_t* o = out.WriteSpace(SevenBitEncodedLength(total) + 2);
+  *o++ = kValuePacketStart;
+  std::memcpy(o, kOneEventPrefix.encoded, sizeof kOneEventPrefix.encoded);
+  o += sizeof kOneEventPrefix.encoded;
+  platform::SevenBitEncode(body + kSkipped, total - kSkipped, o);
+  o += SevenBitEncodedLength(total - kSkipped);
+  *o = kValuePacketEnd;
 }
 
 bool DecodeEventsPayload(const uint8_t* payload, size_t count, std::vector<TEvRecord>& events) {
   TDynArrayStream& body = DecodeScratch();
   body.Clear();
-  SevenBitDecode(payload, count, body);
+  // A one-event packet's first groups are the encoded prefix: compared, not decoded.
+  constexpr size_t kEncodedPrefix = OneEventPrefix::kEncodedBytes;
+  if (count > kEncodedPrefix && std::memcmp(payload, kOneEventPrefix.encoded, kEncodedPrefix) == 0) {
+    std::memcpy(body.WriteSpace(OneEventPrefix::kGroupBytes), kOneEventPrefix.bytes, OneEventPrefix::kGroupBytes);
+    SevenBitDecode(payload + kEncodedPrefix, count - kEncodedPrefix, body);
+  } else {
+    SevenBitDecode(payload, count, body);
+  }
   const size_t length = body.Length();
   if (length < 4) return false;
   const uint8_t* data = body.Data();

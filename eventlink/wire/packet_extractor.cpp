@@ -39,7 +39,16 @@ size_t SkipHighBitBytes(const uint8_t* data, size_t i, size_t stop) {
 }
 }  // namespace
 
+void TEvPacketExtractor::GatherPacket() const {
+  packet_.Clear();
+  packet_.Append(packetData_, packetLength_);
+  packetInInput_ = false;
+}
+
 void TEvPacketExtractor::Append(const void* bytes, size_t count) {
+  packetInInput_ = false;
+  packetData_ = nullptr;
+  packetLength_ = 0;
   // Consumed bytes leave the front lazily, once per append instead of once per packet.
   if (head_ > 0) {
     input_.DeleteRange(0, static_cast<ptrdiff_t>(head_));
@@ -54,6 +63,9 @@ void TEvPacketExtractor::NoteError(int32_t code) {
 
 bool TEvPacketExtractor::NextPacket() {
   errors_.clear();
+  packetInInput_ = false;
+  packetData_ = nullptr;
+  packetLength_ = 0;
   const uint8_t* data = input_.Data();
   const size_t len = input_.Length();
   size_t i = head_;
@@ -99,7 +111,16 @@ bool TEvPacketExtractor::NextPacket() {
       NoteError(kExtractPacketCut);
       state_ = ExtractorState::Searching;  // the marker starts the next packet
     } else if (b == (text ? kTextEnd : kValueEnd)) {
-      packet_.Append(data + start, i - start);
+      if (packet_.Length() == 0) {
+        // Whole in the input: read where it lies.
+        packetData_ = data + start;
+        packetLength_ = i - start;
+        packetInInput_ = true;
+      } else {
+        packet_.Append(data + start, i - start);
+        packetData_ = packet_.Data();
+        packetLength_ = packet_.Length();
+      }
       ++i;
       lastKind_ = text ? pfText : pfValue;
       state_ = ExtractorState::Searching;

@@ -2,7 +2,9 @@
 // decoders, the way a connection does with whatever the network delivers.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <string_view>
 #include <vector>
@@ -59,10 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes = provider.ConsumeBytes<uint8_t>(chunk);
     extractor.Append(bytes.data(), bytes.size());
     while (extractor.NextPacket()) {
+      // Read where it lies first, as the receive paths do, then gathered into a stream.
+      if (extractor.LastKind() == eventlink::pfValue) CrossCheckEvents(extractor.PacketData(), extractor.PacketLength());
+      const std::vector<uint8_t> inPlace(extractor.PacketData(), extractor.PacketData() + extractor.PacketLength());
       const eventlink::TDynArrayStream& payload = extractor.PacketBuffer();
+      if (payload.Length() != inPlace.size() || !std::equal(inPlace.begin(), inPlace.end(), payload.Data())) abort();
       if (extractor.LastKind() == eventlink::pfValue) {
         Use(eventlink::DecodeValuePayload(payload));
-        CrossCheckEvents(payload.Data(), payload.Length());
       } else {
         (void)eventlink::ParseTextPayload(payload.View());
       }

@@ -266,7 +266,7 @@ bool TEsServer::TakeIn(Client& client, const void* bytes, size_t count) {
   if (client.dropped) return false;
   client.extractor.Append(bytes, count);
   while (client.extractor.NextPacket()) {
-    HandlePacket(client, client.extractor.LastKind() == eventlink::pfText, client.extractor.PacketBuffer());
+    HandlePacket(client, client.extractor);
     if (client.dropped) return false;
   }
   const bool inPacket = client.extractor.State() != eventlink::ExtractorState::Searching;

@@ -19,6 +19,7 @@
 
 #include "eventlink/wire/dyn_array_stream.h"
 #include "eventlink/filters/ev_filters.h"
+#include "eventlink/wire/packet_extractor.h"
 #include "eventlink/wire/event_records.h"
 #include "eventlink/wire/variant.h"
 #include "packet_log.h"
@@ -99,7 +100,7 @@ class TEsServer {
   void DropClient(Client& client, const std::string& reason);
   void CloseDropped();
   bool TakeIn(Client& client, const void* bytes, size_t count);
-  void HandlePacket(Client& client, bool text, const eventlink::TDynArrayStream& payload);
+  void HandlePacket(Client& client, const eventlink::TEvPacketExtractor& extractor);
   void HandleValue(Client& client, const eventlink::Variant& packet, int32_t kind);
   void RouteEvent(int from, const eventlink::TEvRecord& event);
   void RouteData(int from, const eventlink::TDataRecord& data);

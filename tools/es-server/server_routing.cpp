@@ -17,19 +17,21 @@ namespace {
 void Bump(std::atomic<uint64_t>& counter, uint64_t by = 1) { counter.fetch_add(by, std::memory_order_relaxed); }
 }  // namespace
 
-void TEsServer::HandlePacket(Client& client, bool text, const eventlink::TDynArrayStream& payload) {
+void TEsServer::HandlePacket(Client& client, const eventlink::TEvPacketExtractor& extractor) {
   Bump(stats_.packets);
+  const bool text = extractor.LastKind() == eventlink::pfText;
   // Whatever a client sends, the packet costs it at most this packet: nothing in here may end
   // the server.
   try {
     const bool observed = options_.log != LogMode::None || hook_;
     // Event packets, nearly all of the traffic, are read straight into records when nobody
     // needs to see the value itself.
-    if (!text && !observed && eventlink::DecodeEventsPayload(payload.Data(), payload.Length(), events_)) {
+    if (!text && !observed && eventlink::DecodeEventsPayload(extractor.PacketData(), extractor.PacketLength(), events_)) {
       Bump(stats_.events, events_.size());
       for (const auto& event : events_) RouteEvent(client.id, event);
       return;
     }
+    const eventlink::TDynArrayStream& payload = extractor.PacketBuffer();
     LoggedPacket packet;
     packet.client = client.id;
     packet.text = text;

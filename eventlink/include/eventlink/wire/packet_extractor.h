@@ -30,10 +30,20 @@ class TEvPacketExtractor {
   void Append(const void* bytes, size_t count);
 
   // Completes at most one packet. True leaves its payload (the bytes between the markers) in
-  // PacketBuffer() and its framing in LastKind(). Call until it returns false after every Append.
+  // PacketData() and PacketBuffer(), and its framing in LastKind(). Call until it returns false
+  // after every Append.
   bool NextPacket();
 
-  const TDynArrayStream& PacketBuffer() const { return packet_; }
+  // The payload of the packet just completed, valid until the next Append or NextPacket. A
+  // packet that came whole in the appended bytes is read where it lies; nothing is copied.
+  const uint8_t* PacketData() const { return packetData_; }
+  size_t PacketLength() const { return packetLength_; }
+  // The same bytes in a stream of their own (copied there on the first call for a packet read
+  // where it lies); between packets, what a packet still open has gathered.
+  const TDynArrayStream& PacketBuffer() const {
+    if (packetInInput_) GatherPacket();
+    return packet_;
+  }
   PacketFraming LastKind() const { return lastKind_; }
   ExtractorState State() const { return state_; }
   // Bytes appended but not yet scanned.
@@ -43,10 +53,15 @@ class TEvPacketExtractor {
 
  private:
   void NoteError(int32_t code);
+  void GatherPacket() const;
 
   TDynArrayStream input_;
   size_t head_ = 0;  // bytes of input_ already consumed; removed at the next Append
-  TDynArrayStream packet_;
+  // Payloads gathered across appends; a whole one only once PacketBuffer() asks for it.
+  mutable TDynArrayStream packet_;
+  mutable bool packetInInput_ = false;
+  const uint8_t* packetData_ = nullptr;
+  size_t packetLength_ = 0;
   ExtractorState state_ = ExtractorState::Searching;
   PacketFraming lastKind_ = pfText;
   TErrorsArray errors_;
