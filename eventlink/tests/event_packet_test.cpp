@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <random>
 
@@ -104,6 +105,25 @@ TEST(EventPacket, TimesWithoutCalendarFormThrowAndLeaveTheBufferAlone) {
     EXPECT_THROW(BuildValuePacket(MakeEventsPacket(Event("t", bad))), platform::EConvertError);
     EXPECT_EQ(out.View(), "ab");
   }
+}
+
+// The quick answer inside the range and the exact one near its edges agree with the encoder.
+TEST(EventPacket, CalendarFormIsKnownBeforeEncodingAtBothEdges) {
+  const double first = platform::EncodeDate(1, 1, 1), end = platform::EncodeDate(9999, 12, 31) + 1.0;
+  const double ms = platform::kOneMs;
+  for (const double edge : {first, end})
+    for (const double offset : {-1.5, -1.0, -0.5, -1.5 * ms, -ms, -0.5 * ms, -0.4 * ms, 0.0, 0.4 * ms, 0.5 * ms,
+                                ms, 1.5 * ms, 0.5, 1.0, 1.5}) {
+      const double value = edge + offset;
+      uint8_t bytes[kCalendarDateBytes];
+      bool encodes = true;
+      try {
+        EncodeCalendarDate(value, bytes);
+      } catch (const platform::EConvertError&) {
+        encodes = false;
+      }
+      EXPECT_EQ(HasCalendarForm(value), encodes) << std::setprecision(17) << value;
+    }
 }
 
 TEST(EventPacket, SeveralEventsInOnePacketDecodeInOrder) {

@@ -57,7 +57,9 @@ inline bool RoughlyInRange(platform::DateTime value) { return value >= kFirstDay
 
 static bool DecodeCalendarFields(const uint8_t* bytes, platform::DateTime& value);
 
-bool HasCalendarForm(platform::DateTime value) {
+static_assert(kFirstDay + 1 == -693592.0 && kEndDay - 1 == 2958465.0, "HasCalendarForm's inner range");
+
+bool HasCalendarFormNearEdge(platform::DateTime value) {
   if (!RoughlyInRange(value)) return false;
   const platform::DayAndMs split = Split(value);
   return split.days >= kFirstDay && split.days < kEndDay;

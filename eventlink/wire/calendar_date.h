@@ -13,8 +13,12 @@ inline constexpr size_t kCalendarDateBytes = 9;
 // Throws platform::EConvertError for a value outside 0001-01-01 .. 9999-12-31 after rounding
 // to the millisecond; `bytes` is then untouched.
 void EncodeCalendarDate(platform::DateTime value, uint8_t* bytes);
-// Whether EncodeCalendarDate takes the value (finite and inside that range).
-bool HasCalendarForm(platform::DateTime value);
+// Whether EncodeCalendarDate takes the value (finite and inside that range). A value a day or
+// more inside the range is answered at once; rounding cannot take it out.
+bool HasCalendarFormNearEdge(platform::DateTime value);
+inline bool HasCalendarForm(platform::DateTime value) {
+  return (value >= -693592.0 && value <= 2958465.0) || HasCalendarFormNearEdge(value);
+}
 // False for fields that name no date or time.
 bool DecodeCalendarDate(const uint8_t* bytes, platform::DateTime& value);
 

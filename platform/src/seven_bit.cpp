@@ -6,8 +6,6 @@
 #include <cstring>
 #if defined(__x86_64__)
 #include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
 #endif
 
 namespace platform {
@@ -37,19 +35,6 @@ constexpr std::array<uint64_t, 128> MakeSpreadTable() {
 }
 constexpr auto kSpreadHighBits = MakeSpreadTable();
 
-// For the high bits of a group as SSE2 collects them (byte k's in bit k), the group's flag
-// byte (byte k's in bit 6 - k) in the top byte of a word, under seven bytes of ones.
-constexpr std::array<uint64_t, 128> MakeFlagWords() {
-  std::array<uint64_t, 128> table{};
-  for (unsigned bits = 0; bits < 128; ++bits) {
-    unsigned flag = 0x80;
-    for (unsigned k = 0; k < kGroupBytes; ++k)
-      if (bits & (1u << k)) flag |= 1u << (6 - k);
-    table[bits] = (uint64_t(flag) << 56) | kSevenBytes;
-  }
-  return table;
-}
-constexpr auto kFlagWords = MakeFlagWords();
 
 #if defined(__x86_64__)
 // Two groups a step with byte shuffles: each data byte takes its group's flag byte, keeps the
@@ -74,29 +59,41 @@ constexpr auto kFlagWords = MakeFlagWords();
   return start;
 }
 
+// Two groups a step: a byte shuffle opens a gap after each group's seven bytes, the bytes'
+// high bits, weighted by the flag bit each belongs to, are summed per group (psadbw; the bits
+// are distinct, so the sum is their union) and the sum moves into the gap; every byte then
+// gets its high bit set. Sixteen input bytes are loaded for fourteen. Answers the input consumed.
+[[gnu::target("ssse3")]] size_t EncodeGroupPairs(const uint8_t* bytes, size_t count, uint8_t*& out) {
+  const __m128i openUp = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, -1, 7, 8, 9, 10, 11, 12, 13, -1);
+  const __m128i flagBit = _mm_setr_epi8(0x40, 0x20, 0x10, 8, 4, 2, 1, 0, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0);
+  const __m128i highBit = _mm_set1_epi8(char(0x80));
+  size_t start = 0;
+  uint8_t* o = out;
+  for (; start + 16 <= count; start += 2 * kGroupBytes, o += 16) {
+    const __m128i groups =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + start)), openUp);
+    const __m128i weighted = _mm_and_si128(_mm_cmplt_epi8(groups, _mm_setzero_si128()), flagBit);
+    const __m128i flags = _mm_slli_epi64(_mm_sad_epu8(weighted, _mm_setzero_si128()), 56);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_or_si128(_mm_or_si128(groups, highBit), flags));
+  }
+  out = o;
+  return start;
+}
+
 bool HasByteShuffle() {
   static const bool has = __builtin_cpu_supports("ssse3");
   return has;
 }
+
 #endif
 
 }  // namespace
 
 void SevenBitEncode(const uint8_t* bytes, size_t count, uint8_t* out) {
   size_t start = 0;
-#if defined(__SSE2__)
-  // Two groups a step: one mask holds the high bits of all fourteen bytes.
-  for (; start + 16 <= count; start += 2 * kGroupBytes, out += 16) {
-    const auto highBits = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + start))));
-    uint64_t first, second;
-    std::memcpy(&first, bytes + start, 8);
-    std::memcpy(&second, bytes + start + kGroupBytes, 8);
-    first = (first | kHighBitsOfSeven | ~kSevenBytes) & kFlagWords[highBits & 0x7F];
-    second = (second | kHighBitsOfSeven | ~kSevenBytes) & kFlagWords[(highBits >> 7) & 0x7F];
-    std::memcpy(out, &first, 8);
-    std::memcpy(out + 8, &second, 8);
-  }
+#if defined(__x86_64__)
+  // Whole groups by the widest steps the processor has; the loops below finish.
+  if (HasByteShuffle()) start = EncodeGroupPairs(bytes, count, out);
 #endif
   // Whole groups; eight bytes are loaded (one too many, masked off) while they are there.
   for (; start + 8 <= count; start += kGroupBytes, out += 8) {
@@ -133,7 +130,7 @@ void SevenBitDecode(const uint8_t* bytes, size_t count, uint8_t* out, SevenBitDe
   // lies at or before the flag byte just read, so decoding in place still holds).
   if (fromFlag) {
 #if defined(__x86_64__)
-    // Its stores reach no further than the loop's below.
+    // Their stores reach no further than the loop's below.
     if (HasByteShuffle()) start = DecodeFromFlagPairs(bytes, count, out);
 #endif
     for (; start + 16 <= count; start += 8, out += kGroupBytes) {

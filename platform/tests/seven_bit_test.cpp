@@ -53,7 +53,7 @@ TEST(SevenBitCode, KnownGroupsEncodeAsDocumented) {
 
 TEST(SevenBitCode, EveryLengthMatchesTheByteRuleAndRoundTripsInPlace) {
   std::mt19937 random(7);
-  for (size_t n = 0; n <= 70; ++n) {
+  for (size_t n = 0; n <= 200; ++n) {
     Bytes in(n);
     for (auto& b : in) b = static_cast<uint8_t>(random());
     const Bytes encoded = Encode(in);
