@@ -1,6 +1,5 @@
 #include "platform/seven_bit.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -106,18 +105,26 @@ void SevenBitEncode(const uint8_t* bytes, size_t count, uint8_t* out) {
     const uint64_t encoded = word | kHighBitsOfSeven | (flag << 56);
     std::memcpy(out, &encoded, 8);
   }
-  while (start < count) {
-    const size_t n = std::min(kGroupBytes, count - start);
-    unsigned flags = 0x80;
-    for (size_t k = 0; k < n; ++k) {
-      const uint8_t b = bytes[start + k];
-      out[k] = b | 0x80;
-      flags |= unsigned(b >> 7) << (6 - k);
-    }
-    out[n] = static_cast<uint8_t>(flags);
-    start += n;
-    out += n + 1;
+  if (start == count) return;
+  // One group of 1..7 bytes is left (a whole one only when the input is seven bytes).
+  const size_t n = count - start;
+  if (count >= 8) {
+    // The input's last eight bytes shifted down: the group's bytes, zeros above them.
+    uint64_t word;
+    std::memcpy(&word, bytes + count - 8, 8);
+    word >>= 8 * (8 - n);
+    const uint64_t flag = 0x80 | (((((word >> 7) & kLowBitsOfSeven) * kGatherHighBits) >> 56) & 0x7F);
+    const uint64_t encoded = (word | (kHighBitsOfSeven & ((uint64_t(1) << (8 * n)) - 1))) | (flag << (8 * n));
+    for (size_t k = 0; k <= n; ++k) out[k] = static_cast<uint8_t>(encoded >> (8 * k));
+    return;
   }
+  unsigned flags = 0x80;
+  for (size_t k = 0; k < n; ++k) {
+    const uint8_t b = bytes[start + k];
+    out[k] = b | 0x80;
+    flags |= unsigned(b >> 7) << (6 - k);
+  }
+  out[n] = static_cast<uint8_t>(flags);
 }
 
 void SevenBitDecode(const uint8_t* bytes, size_t count, uint8_t* out, SevenBitDecoding rule) {
@@ -148,7 +155,16 @@ void SevenBitDecode(const uint8_t* bytes, size_t count, uint8_t* out, SevenBitDe
     std::memcpy(out, &decoded, kGroupBytes);
   }
   const size_t tail = count - start;
-  if (tail > 1) {
+  if (tail > 1 && count >= 8) {
+    // The input's last eight bytes shifted down: the group's bytes, its flag byte on top.
+    // Bytes below it may already be output (in place); they are shifted out.
+    uint64_t word;
+    std::memcpy(&word, bytes + count - 8, 8);
+    word >>= 8 * (8 - tail);
+    const uint64_t spread = kSpreadHighBits[(word >> (8 * (tail - 1))) & 0x7F];
+    const uint64_t decoded = fromFlag ? (word & kDataBitsOfSeven) | spread : word & (kDataBitsOfSeven | spread);
+    for (size_t k = 0; k + 1 < tail; ++k) out[k] = static_cast<uint8_t>(decoded >> (8 * k));
+  } else if (tail > 1) {
     const unsigned flags = bytes[start + tail - 1];
     for (size_t k = 0; k + 1 < tail; ++k) {
       const unsigned highBit = ((flags >> (6 - k)) & 1) << 7;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -64,6 +65,33 @@ TEST(SevenBitCode, EveryLengthMatchesTheByteRuleAndRoundTripsInPlace) {
     SevenBitDecode(inPlace.data(), inPlace.size(), inPlace.data());
     inPlace.resize(n);
     EXPECT_EQ(inPlace, in) << n << " bytes";
+  }
+}
+
+// Both decoding rules written out byte by byte, for any bytes at all.
+Bytes DecodeByTheRule(const Bytes& in, SevenBitDecoding rule) {
+  Bytes out;
+  for (size_t start = 0; start < in.size(); start += 8) {
+    const size_t n = std::min<size_t>(8, in.size() - start);
+    if (n < 2) break;
+    const unsigned flags = in[start + n - 1];
+    for (size_t k = 0; k + 1 < n; ++k) {
+      const unsigned highBit = ((flags >> (6 - k)) & 1) << 7;
+      const uint8_t b = in[start + k];
+      out.push_back(static_cast<uint8_t>(rule == SevenBitDecoding::kFromFlag ? (b & 0x7F) | highBit
+                                                                              : b & (0x7F | highBit)));
+    }
+  }
+  return out;
+}
+
+TEST(SevenBitCode, AnyBytesDecodeByTheRuleAtEveryLength) {
+  std::mt19937 random(11);
+  for (size_t n = 0; n <= 120; ++n) {
+    Bytes in(n);
+    for (auto& b : in) b = static_cast<uint8_t>(random());
+    for (auto rule : {SevenBitDecoding::kFromFlag, SevenBitDecoding::kClearOnly})
+      ASSERT_EQ(Decode(in, rule), DecodeByTheRule(in, rule)) << n << " bytes";
   }
 }
 
