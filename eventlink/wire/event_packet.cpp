@@ -268,9 +268,12 @@ void AppendEventPacket(const TEvRecord& event, std::string_view text, TDynArrayS
 bool DecodeEventsPayload(const uint8_t* payload, size_t count, std::vector<TEvRecord>& events) {
   TDynArrayStream& body = DecodeScratch();
   body.Clear();
-  // A one-event packet's first groups are the encoded prefix: compared, not decoded.
+  // A one-event packet's first groups are the encoded prefix: compared, not decoded, and
+  // neither checked nor parsed again. (Sixteen bytes more make its body long enough for the
+  // shortened check.)
   constexpr size_t kEncodedPrefix = OneEventPrefix::kEncodedBytes;
-  if (count > kEncodedPrefix && std::memcmp(payload, kOneEventPrefix.encoded, kEncodedPrefix) == 0) {
+  const bool oneEvent = count >= kEncodedPrefix + 16 && std::memcmp(payload, kOneEventPrefix.encoded, kEncodedPrefix) == 0;
+  if (oneEvent) {
     std::memcpy(body.WriteSpace(OneEventPrefix::kGroupBytes), kOneEventPrefix.bytes, OneEventPrefix::kGroupBytes);
     SevenBitDecode(payload + kEncodedPrefix, count - kEncodedPrefix, body);
   } else {
@@ -280,17 +283,24 @@ bool DecodeEventsPayload(const uint8_t* payload, size_t count, std::vector<TEvRe
   if (length < 4) return false;
   const uint8_t* data = body.Data();
   const uint16_t carried = uint16_t(data[length - 2] | (data[length - 1] << 8));
-  if (EventBodyCheck(data, length - 2) != carried) return false;
+  if ((oneEvent ? PrefixedEventBodyCheck(data, length - 2) : EventBodyCheck(data, length - 2)) != carried)
+    return false;
 
   Reader in{data, data + length - 2};
-  int32_t high = 0, kind = 0, last = 0;
-  if (!in.ArrayHeader(high) || high != 1 || !in.Integer(kind) || kind != pkEvents ||
-      !in.ArrayHeader(last) || last < -1)
-    return false;
-  // Each event takes more than kFixedBody - 2 * kArrayHeader - 5 bytes: a count no body could
-  // hold is damage.
-  const size_t eventCount = static_cast<size_t>(int64_t(last) + 1);
-  if (eventCount > static_cast<size_t>(in.end - in.p) / (kFixedBody - 2 * kArrayHeader - 5)) return false;
+  size_t eventCount = 1;
+  if (oneEvent) {
+    // The event's array starts with the prefix's last header, which ReadEvent checks again.
+    in.p = data + sizeof kOneEventPrefix.bytes - kArrayHeader;
+  } else {
+    int32_t high = 0, kind = 0, last = 0;
+    if (!in.ArrayHeader(high) || high != 1 || !in.Integer(kind) || kind != pkEvents ||
+        !in.ArrayHeader(last) || last < -1)
+      return false;
+    // Each event takes more than kFixedBody - 2 * kArrayHeader - 5 bytes: a count no body could
+    // hold is damage.
+    eventCount = static_cast<size_t>(int64_t(last) + 1);
+    if (eventCount > static_cast<size_t>(in.end - in.p) / (kFixedBody - 2 * kArrayHeader - 5)) return false;
+  }
   events.resize(eventCount);
   thread_local CalendarDayCache days;
   for (TEvRecord& event : events)
