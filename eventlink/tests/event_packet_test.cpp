@@ -83,6 +83,10 @@ TEST(EventPacket, DirectBuildGivesTheGeneralEncodersBytesAndDecodesTheSame) {
       Event("абвгдежзийклмно"),
       Event("абвгдежзиЁ"),
       Event("abcdefgh«Ж"),
+      // Below sixteen bytes an ASCII text is copied as two words (bytes, below four); one byte
+      // outside ASCII anywhere sends it the general way.
+      Event("a"), Event("abc"), Event("abcd"), Event("abcdefg"), Event("abcdefgh"), Event(std::string(15, 'p')),
+      Event("abcdefgЖ"), Event("Жabcdefg"), Event("ab\xD0"), Event("abcdefghijkl\x80"), Event("aЖ"),
   };
   for (const auto& event : events) {
     SCOPED_TRACE(event.Text.substr(0, 20));

@@ -150,6 +150,34 @@ inline bool ConvertOne(const Cp1251Tables& t, const uint8_t* in, size_t size, si
   return true;
 }
 
+// A text of fewer than sixteen bytes, all ASCII, copied as it is: read and written as two
+// overlapping words (or bytes, below four). False, with nothing written, for any other text.
+inline bool CopyShortAscii(const uint8_t* in, size_t size, uint8_t* out) {
+  if (size >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, in, 8);
+    std::memcpy(&tail, in + size - 8, 8);
+    if (((head | tail) & 0x8080808080808080ull) != 0) return false;
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + size - 8, &tail, 8);
+    return true;
+  }
+  if (size >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, in, 4);
+    std::memcpy(&tail, in + size - 4, 4);
+    if (((head | tail) & 0x80808080u) != 0) return false;
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + size - 4, &tail, 4);
+    return true;
+  }
+  unsigned high = 0;
+  for (size_t k = 0; k < size; ++k) high |= in[k];
+  if ((high & 0x80) != 0) return false;
+  for (size_t k = 0; k < size; ++k) out[k] = in[k];
+  return true;
+}
+
 #if defined(__x86_64__)
 // For each set of kept bytes among eight, the shuffle that packs them to the front.
 constexpr std::array<uint64_t, 256> MakePackShuffles() {
@@ -261,6 +289,10 @@ bool HasByteShuffle() {
 // byte never takes fewer UTF-8 bytes), so no byte needs counting against it.
 template <bool kMayCut>
 bool ConvertToWire(const uint8_t* in, size_t size, size_t maxBytes, uint8_t* out, size_t& written) {
+  if (!kMayCut && size < 16 && CopyShortAscii(in, size, out)) {
+    written = size;
+    return true;
+  }
 #if defined(__x86_64__)
   if (HasByteShuffle()) return ConvertToWireBlocks<kMayCut>(in, size, maxBytes, out, written);
 #endif
