@@ -150,27 +150,25 @@ inline bool ConvertOne(const Cp1251Tables& t, const uint8_t* in, size_t size, si
   return true;
 }
 
-// A text of fewer than sixteen bytes, all ASCII, copied as it is: read and written as two
-// overlapping words (or bytes, below four). False, with nothing written, for any other text.
+// `size` bytes, at least one word's and at most two words', copied as two overlapping words
+// when none has its high bit set.
+template <typename Word>
+inline bool CopyAsciiWords(const uint8_t* in, size_t size, uint8_t* out) {
+  constexpr Word kHighBits = static_cast<Word>(0x8080808080808080ull);
+  Word head, tail;
+  std::memcpy(&head, in, sizeof(Word));
+  std::memcpy(&tail, in + size - sizeof(Word), sizeof(Word));
+  if (((head | tail) & kHighBits) != 0) return false;
+  std::memcpy(out, &head, sizeof(Word));
+  std::memcpy(out + size - sizeof(Word), &tail, sizeof(Word));
+  return true;
+}
+
+// A text of fewer than sixteen bytes, all ASCII, copied as it is (as two words, or bytes below
+// four). False, with nothing written, for any other text.
 inline bool CopyShortAscii(const uint8_t* in, size_t size, uint8_t* out) {
-  if (size >= 8) {
-    uint64_t head, tail;
-    std::memcpy(&head, in, 8);
-    std::memcpy(&tail, in + size - 8, 8);
-    if (((head | tail) & 0x8080808080808080ull) != 0) return false;
-    std::memcpy(out, &head, 8);
-    std::memcpy(out + size - 8, &tail, 8);
-    return true;
-  }
-  if (size >= 4) {
-    uint32_t head, tail;
-    std::memcpy(&head, in, 4);
-    std::memcpy(&tail, in + size - 4, 4);
-    if (((head | tail) & 0x80808080u) != 0) return false;
-    std::memcpy(out, &head, 4);
-    std::memcpy(out + size - 4, &tail, 4);
-    return true;
-  }
+  if (size >= 8) return CopyAsciiWords<uint64_t>(in, size, out);
+  if (size >= 4) return CopyAsciiWords<uint32_t>(in, size, out);
   unsigned high = 0;
   for (size_t k = 0; k < size; ++k) high |= in[k];
   if ((high & 0x80) != 0) return false;
