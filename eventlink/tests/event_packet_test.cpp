@@ -100,6 +100,18 @@ TEST(EventPacket, DirectBuildGivesTheGeneralEncodersBytesAndDecodesTheSame) {
   }
 }
 
+// The body's last group, where the check starts, at every place a text's length can put it.
+TEST(EventPacket, EveryTextLengthGivesTheGeneralEncodersBytes) {
+  for (size_t length = 0; length <= 30; ++length) {
+    for (const std::string& letter : {std::string("q"), std::string("Ж")}) {
+      std::string text;
+      for (size_t i = 0; i < length; ++i) text += letter;
+      const TEvRecord event = Event(text);
+      ASSERT_EQ(DirectPacket(event), GeneralPacket(event)) << length << " x " << letter;
+    }
+  }
+}
+
 TEST(EventPacket, TimesWithoutCalendarFormThrowAndLeaveTheBufferAlone) {
   for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                      platform::EncodeDate(9999, 12, 31) + 1.0, -693594.5}) {
