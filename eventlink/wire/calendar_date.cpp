@@ -13,12 +13,18 @@ constexpr double kEndDay = 2958466.0;
 constexpr uint32_t kMsPerSecond = 1000;
 
 // Events of one stream mostly fall on the same day: the calendar arithmetic is done once for
-// it. Per thread, as the codec runs on several.
+// it. Two days are kept, since an event's times may alternate between two (a sender that
+// leaves Time2 at 0 sends today and 1899-12-30 with every event). Per thread, as the codec
+// runs on several.
 struct DayCache {
-  int64_t days = INT64_MIN;
-  uint32_t dateBytes = 0;         // day, month, year (16 bits)
-  uint32_t second = UINT32_MAX;   // of the day, whose bytes follow
-  uint32_t timeBytes = 0;         // hour, minute, second
+  struct Day {
+    int64_t days = INT64_MIN;
+    uint32_t dateBytes = 0;        // day, month, year (16 bits)
+    uint32_t second = UINT32_MAX;  // of the day, whose bytes follow
+    uint32_t timeBytes = 0;        // hour, minute, second
+  };
+  Day entries[2];
+  uint8_t replace = 0;  // the entry a new day takes
 };
 
 struct LastDate {
@@ -71,25 +77,31 @@ void EncodeCalendarDate(platform::DateTime value, uint8_t* bytes) {
   const platform::DayAndMs split = Split(value);
   if (split.days < kFirstDay || split.days >= kEndDay)
     throw platform::EConvertError("Invalid argument to date encode");
-  thread_local DayCache cache;
-  if (cache.days != split.days) {
-    // A whole day count splits into itself, so this is the date of `value`.
-    int year = 0, month = 0, day = 0;
-    platform::DecodeDate(static_cast<double>(split.days), year, month, day);
-    cache.days = split.days;
-    cache.dateBytes = uint32_t(day & 0xFF) | (uint32_t(month & 0xFF) << 8) | (uint32_t(year & 0xFFFF) << 16);
-    cache.second = UINT32_MAX;
+  thread_local DayCache days;
+  DayCache::Day* cache = &days.entries[0];
+  if (cache->days != split.days) {
+    cache = &days.entries[1];
+    if (cache->days != split.days) {
+      cache = &days.entries[days.replace];
+      days.replace ^= 1;
+      // A whole day count splits into itself, so this is the date of `value`.
+      int year = 0, month = 0, day = 0;
+      platform::DecodeDate(static_cast<double>(split.days), year, month, day);
+      cache->days = split.days;
+      cache->dateBytes = uint32_t(day & 0xFF) | (uint32_t(month & 0xFF) << 8) | (uint32_t(year & 0xFFFF) << 16);
+      cache->second = UINT32_MAX;
+    }
   }
   // Dates of one stream mostly share their second too: only the milliseconds change.
   const auto t = static_cast<uint32_t>(split.ms);
   const uint32_t second = t / kMsPerSecond;
   const uint32_t ms = t - second * kMsPerSecond;
-  if (second != cache.second) {
-    cache.second = second;
-    cache.timeBytes = (second / 3600) | ((second / 60 % 60) << 8) | ((second % 60) << 16);
+  if (second != cache->second) {
+    cache->second = second;
+    cache->timeBytes = (second / 3600) | ((second / 60 % 60) << 8) | ((second % 60) << 16);
   }
   // Day, month, year, hour, minute, second and the low byte of the milliseconds as one word.
-  const uint64_t word = cache.dateBytes | (uint64_t(cache.timeBytes) << 32) | (uint64_t(ms & 0xFF) << 56);
+  const uint64_t word = cache->dateBytes | (uint64_t(cache->timeBytes) << 32) | (uint64_t(ms & 0xFF) << 56);
   std::memcpy(bytes, &word, 8);
   bytes[8] = static_cast<uint8_t>((ms >> 8) & 0x7F);
 }
