@@ -1,6 +1,7 @@
 #include "eventlink/wire/text_packet.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "eventlink/wire/event_records.h"
@@ -94,19 +95,30 @@ TEvTextRecord MakeEventTextRecord(const TEvRecord& event) {
   return r;
 }
 
+namespace {
+// Every byte's two upper-case hex digits.
+constexpr std::array<std::array<char, 2>, 256> MakeHexPairs() {
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (unsigned b = 0; b < 256; ++b) pairs[b] = {platform::UpperHexDigit(b >> 4), platform::UpperHexDigit(b)};
+  return pairs;
+}
+constexpr auto kHexPairs = MakeHexPairs();
+}  // namespace
+
 std::string BuildTextPacket(const TEvTextRecord& record) {
   const auto bytes = record.ToBytes();
-  std::string packet;
-  packet.reserve(kTextPacketSize);
-  packet += '<';
+  // Written in place: the packet's length is fixed.
+  static_assert(kTextPacketSize == 1 + 2 * kTextRecordSize + 4 + 1);
+  std::string packet(kTextPacketSize, '>');
+  char* p = packet.data();
+  *p++ = '<';
   for (uint8_t b : bytes) {
-    packet += platform::UpperHexDigit(b >> 4);
-    packet += platform::UpperHexDigit(b);
+    std::memcpy(p, kHexPairs[b].data(), 2);
+    p += 2;
   }
   const uint16_t crc = Crc16Xmodem(std::string_view(packet).substr(1, 2 * kTextRecordSize));
-  for (int shift = 12; shift >= 0; shift -= 4) packet += platform::UpperHexDigit(crc >> shift);
-  packet += '>';
-  return packet;
+  for (int shift = 12; shift >= 0; shift -= 4) *p++ = platform::UpperHexDigit(crc >> shift);
+  return packet;  // its last character was written as '>' above
 }
 
 std::optional<TEvTextRecord> ParseTextPayload(std::string_view digits) {
