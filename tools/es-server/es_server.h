@@ -100,6 +100,7 @@ class TEsServer {
   void DropClient(Client& client, const std::string& reason);
   void CloseDropped();
   bool TakeIn(Client& client, const void* bytes, size_t count);
+  // The packet the extractor has just completed; event packets are read where they lie.
   void HandlePacket(Client& client, const eventlink::TEvPacketExtractor& extractor);
   void HandleValue(Client& client, const eventlink::Variant& packet, int32_t kind);
   void RouteEvent(int from, const eventlink::TEvRecord& event);
