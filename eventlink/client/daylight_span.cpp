@@ -10,18 +10,8 @@ namespace {
 constexpr int64_t kMsPerHour = 3600000;
 constexpr int kLastYear = 9999;
 
-// As DaylightPeriodOf compares: whole milliseconds, rounded half away from zero (llround
-// without the library call; below 2^53 the product's whole part and fraction are exact).
-int64_t WholeMs(platform::DateTime value) {
-  const double scaled = value * platform::kMsPerDay;
-  auto whole = static_cast<int64_t>(scaled);
-  const double fraction = scaled - static_cast<double>(whole);
-  if (fraction >= 0.5)
-    ++whole;
-  else if (fraction <= -0.5)
-    --whole;
-  return whole;
-}
+// As DaylightPeriodOf compares: whole milliseconds, rounded half away from zero.
+int64_t WholeMs(platform::DateTime value) { return platform::WholeMsOf(value); }
 
 }  // namespace
 

@@ -38,16 +38,9 @@ struct LastDate {
 
 namespace {
 
-// platform::SplitDateTime without the library call: llround is half away from zero, and
-// below 2^53 the whole part and the fraction of the product are exact.
+// platform::SplitDateTime without the library call (the caller has checked the range).
 inline platform::DayAndMs Split(platform::DateTime value) {
-  const double scaled = value * platform::kMsPerDay;
-  auto total = static_cast<int64_t>(scaled);
-  const double fraction = scaled - static_cast<double>(total);
-  if (fraction >= 0.5)
-    ++total;
-  else if (fraction <= -0.5)
-    --total;
+  const int64_t total = platform::WholeMsOf(value);
   constexpr int64_t kMsPerDayInt = 86400000;
   platform::DayAndMs r;
   r.days = total / kMsPerDayInt;

@@ -48,6 +48,20 @@ struct DayAndMs {
 };
 DayAndMs SplitDateTime(DateTime value);
 
+// The value in whole milliseconds, rounded half away from zero as SplitDateTime rounds, without
+// the library call: while the product stays below 2^53 (|value| up to about 10^8 days) its
+// whole part and fraction are exact. For hot paths that have checked the range.
+inline int64_t WholeMsOf(DateTime value) {
+  const double scaled = value * kMsPerDay;
+  auto whole = static_cast<int64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);
+  if (fraction >= 0.5)
+    ++whole;
+  else if (fraction <= -0.5)
+    --whole;
+  return whole;
+}
+
 void DecodeDate(DateTime value, int& year, int& month, int& day);
 void DecodeTime(DateTime value, int& hour, int& minute, int& second, int& ms);
 SystemTime DateTimeToSystemTime(DateTime value);
