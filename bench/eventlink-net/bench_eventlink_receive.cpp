@@ -71,6 +71,23 @@ std::vector<uint8_t> EventPacket(int32_t key4, int32_t sequence) {
   return {out.Data(), out.Data() + out.Length()};
 }
 
+// The packets of events first .. first + count - 1, one after the other, for one send.
+std::vector<uint8_t> EventPackets(int first, int count) {
+  std::vector<uint8_t> chunk;
+  for (int k = first; k < first + count; ++k) {
+    const auto packet = EventPacket(1, k);
+    chunk.insert(chunk.end(), packet.begin(), packet.end());
+  }
+  return chunk;
+}
+
+// Stamps events first .. first + count - 1 as sent now and sends their packets.
+void SendStamped(int fd, Subscriber& s, size_t first, size_t count, const std::vector<uint8_t>& chunk) {
+  const int64_t now = NowNs();
+  for (size_t k = first; k < std::min(s.sentCount, first + count); ++k) s.sentAtNs[k].store(now, std::memory_order_release);
+  netbench::SendAll(fd, chunk.data(), chunk.size());
+}
+
 // The subscribed library client, connected and known to the server (a probe went round).
 class Receiver {
  public:
@@ -133,14 +150,8 @@ void BM_ReceiveMaxRate(benchmark::State& state) {
   Subscriber& s = receiver.Events();
   s.Expect(kMaxRateEvents);
   std::vector<std::vector<uint8_t>> chunks;
-  for (int i = 0; i < kMaxRateEvents; i += kPublisherBatch) {
-    std::vector<uint8_t> chunk;
-    for (int k = i; k < std::min(i + kPublisherBatch, kMaxRateEvents); ++k) {
-      const auto packet = EventPacket(1, k);
-      chunk.insert(chunk.end(), packet.begin(), packet.end());
-    }
-    chunks.push_back(std::move(chunk));
-  }
+  for (int i = 0; i < kMaxRateEvents; i += kPublisherBatch)
+    chunks.push_back(EventPackets(i, std::min(kPublisherBatch, kMaxRateEvents - i)));
   double seconds = 0;
   for (auto _ : state) {
     s.latencyNs.clear();
@@ -153,10 +164,7 @@ void BM_ReceiveMaxRate(benchmark::State& state) {
         while (first - (s.received.load(std::memory_order_acquire) - before) > kWindowEvents &&
                Clock::now() < deadline)
           std::this_thread::yield();
-        const int64_t now = NowNs();
-        for (size_t k = static_cast<size_t>(first); k < std::min(s.sentCount, static_cast<size_t>(first) + kPublisherBatch); ++k)
-          s.sentAtNs[k].store(now, std::memory_order_release);
-        netbench::SendAll(receiver.Publisher(), chunks[c].data(), chunks[c].size());
+        SendStamped(receiver.Publisher(), s, static_cast<size_t>(first), kPublisherBatch, chunks[c]);
       }
     });
     const bool arrived = receiver.AwaitEvents(before, kMaxRateEvents);
@@ -188,14 +196,7 @@ void PacedRun(benchmark::State& state, double share) {
   const int total = perMs * static_cast<int>(kPacedRun.count());
   s.Expect(static_cast<size_t>(total));
   std::vector<std::vector<uint8_t>> slots;
-  for (int slot = 0; slot < static_cast<int>(kPacedRun.count()); ++slot) {
-    std::vector<uint8_t> chunk;
-    for (int k = 0; k < perMs; ++k) {
-      const auto packet = EventPacket(1, slot * perMs + k);
-      chunk.insert(chunk.end(), packet.begin(), packet.end());
-    }
-    slots.push_back(std::move(chunk));
-  }
+  for (int slot = 0; slot < static_cast<int>(kPacedRun.count()); ++slot) slots.push_back(EventPackets(slot * perMs, perMs));
   for (auto _ : state) {
     s.latencyNs.clear();
     const int64_t before = s.received.load();
@@ -203,10 +204,7 @@ void PacedRun(benchmark::State& state, double share) {
     std::thread publisher([&] {
       for (size_t slot = 0; slot < slots.size(); ++slot) {
         std::this_thread::sleep_until(start + std::chrono::milliseconds(slot));
-        const int64_t now = NowNs();
-        for (int k = 0; k < perMs; ++k)
-          s.sentAtNs[slot * perMs + k].store(now, std::memory_order_release);
-        netbench::SendAll(receiver.Publisher(), slots[slot].data(), slots[slot].size());
+        SendStamped(receiver.Publisher(), s, slot * static_cast<size_t>(perMs), static_cast<size_t>(perMs), slots[slot]);
       }
     });
     const bool arrived = receiver.AwaitEvents(before, total);
