@@ -7,15 +7,11 @@
 # `chronyc sources` and `sourcestats` show the reference clock reached, selected, and the
 # receiver's offset. Nothing is left running.
 set -euo pipefail
-BUILD=${1:-build}
-BUILD=$(cd "$BUILD" && pwd)
-DEMO=$BUILD/demo/chrony
-rm -rf "$DEMO"
-mkdir -p "$DEMO/etc" "$DEMO/log" "$DEMO/bin"
-mkdir -p -m 0700 "$DEMO/cmd" "$DEMO/runtime"
-RECEIVER_AHEAD_S=2.5
-
 source "$(dirname "$0")/demo_common.sh"
+demo_folder "${1:-}" chrony
+mkdir -p "$OUT/etc" "$OUT/log"
+mkdir -p -m 0700 "$OUT/cmd" "$OUT/runtime"
+RECEIVER_AHEAD_S=2.5
 
 CHRONYD=$(command -v chronyd || echo /usr/sbin/chronyd)
 CHRONYC=$(command -v chronyc || echo /usr/bin/chronyc)
@@ -24,38 +20,37 @@ if [ ! -x "$CHRONYD" ] || [ ! -x "$CHRONYC" ]; then
   exit 0
 fi
 
-step "a private chronyd -x with a SOCK reference clock ($DEMO/chrony.conf)"
-cat > "$DEMO/chrony.conf" <<CONF
-refclock SOCK $DEMO/gnss.sock refid GNSS poll 2 dpoll 0
-pidfile $DEMO/chronyd.pid
-driftfile $DEMO/chrony.drift
-logdir $DEMO
+step "a private chronyd -x with a SOCK reference clock ($OUT/chrony.conf)"
+cat > "$OUT/chrony.conf" <<CONF
+refclock SOCK $OUT/gnss.sock refid GNSS poll 2 dpoll 0
+pidfile $OUT/chronyd.pid
+driftfile $OUT/chrony.drift
+logdir $OUT
 port 0
 cmdport 0
-bindcmdaddress $DEMO/cmd/chronyd.sock
+bindcmdaddress $OUT/cmd/chronyd.sock
 CONF
-cat "$DEMO/chrony.conf"
-"$CHRONYD" -x -d -u "$(id -un)" -f "$DEMO/chrony.conf" > "$DEMO/chronyd.out" 2>&1 &
+cat "$OUT/chrony.conf"
+"$CHRONYD" -x -d -u "$(id -un)" -f "$OUT/chrony.conf" > "$OUT/chronyd.out" 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do [ -S "$DEMO/cmd/chronyd.sock" ] && break; sleep 0.1; done
-if [ ! -S "$DEMO/cmd/chronyd.sock" ]; then
-  echo "chronyd -x cannot run here (it needs root): $(cat "$DEMO/chronyd.out")"
+for _ in $(seq 50); do [ -S "$OUT/cmd/chronyd.sock" ] && break; sleep 0.1; done
+if [ ! -S "$OUT/cmd/chronyd.sock" ]; then
+  echo "chronyd -x cannot run here (it needs root): $(cat "$OUT/chronyd.out")"
   echo "hand-over demo skipped"
   exit 0
 fi
-chronyc() { "$CHRONYC" -h "$DEMO/cmd/chronyd.sock" "$@"; }
+chronyc() { "$CHRONYC" -h "$OUT/cmd/chronyd.sock" "$@"; }
 
 step "nmea-sim: a receiver ${RECEIVER_AHEAD_S} s ahead of the computer"
-"$BUILD/bin/nmea-sim" --baud 115200 --offset "$RECEIVER_AHEAD_S" --link "$DEMO/gps" --seconds 120 \
-  > "$DEMO/nmea-sim.out" 2>&1 &
+"$BUILD/bin/nmea-sim" --baud 115200 --offset "$RECEIVER_AHEAD_S" --link "$OUT/gps" --seconds 120 \
+  > "$OUT/nmea-sim.out" 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do [ -e "$DEMO/gps" ] && break; sleep 0.1; done
+for _ in $(seq 50); do [ -e "$OUT/gps" ] && break; sleep 0.1; done
 # A service reads the registry in its settings folder.
-TESSARO_REGISTRY_DIR=$DEMO/etc "$BUILD/bin/tessaro-reg" set 'HKEY_LOCAL_MACHINE\Software\Korvex\SerialPorts' COM3 "$DEMO/gps"
+TESSARO_REGISTRY_DIR=$OUT/etc "$BUILD/bin/tessaro-reg" set 'HKEY_LOCAL_MACHINE\Software\Korvex\SerialPorts' COM3 "$OUT/gps"
 
-cp "$BUILD/bin/tempora" "$BUILD/bin/TimeDrvGnss.so" "$DEMO/bin/"
-ln -s "$BUILD/lib" "$DEMO/lib"
-cat > "$DEMO/etc/Tempora.ini" <<INI
+shell_folder "$OUT" "$BUILD/bin/TimeDrvGnss.so"
+cat > "$OUT/etc/Tempora.ini" <<INI
 [TimeDrvGnss]
 Port=COM3
 BaudRate=115200
@@ -64,15 +59,15 @@ bSynchroMode=1
 bAddTransmissionTime=1
 ReceiverDelayMs=100
 ClockSink=1
-ChronySocket=$DEMO/gnss.sock
+ChronySocket=$OUT/gnss.sock
 INI
-step "the service's Tempora.ini ($DEMO/etc)"
-cat "$DEMO/etc/Tempora.ini"
+step "the service's Tempora.ini ($OUT/etc)"
+cat "$OUT/etc/Tempora.ini"
 
 step "tempora --service, no display; its journal lines (stderr)"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u TESSARO_REGISTRY_DIR TESSARO_CLOCK=system \
-  CONFIGURATION_DIRECTORY="$DEMO/etc" LOGS_DIRECTORY="$DEMO/log" XDG_RUNTIME_DIR="$DEMO/runtime" \
-  "$DEMO/bin/tempora" --service > "$DEMO/tempora.out" 2>&1 &
+  CONFIGURATION_DIRECTORY="$OUT/etc" LOGS_DIRECTORY="$OUT/log" XDG_RUNTIME_DIR="$OUT/runtime" \
+  "$OUT/bin/tempora" --service > "$OUT/tempora.out" 2>&1 &
 shell=$!
 pids+=($shell)
 
@@ -88,5 +83,5 @@ chronyc tracking | sed -n '1,6p' | sed 's/^/  /'
 
 kill -TERM "$shell"
 wait "$shell" && echo "tempora ended with exit code 0" || echo "tempora ended with exit code $?"
-sed 's/^/  /' "$DEMO/tempora.out" | grep -v QStandardPaths || true
-echo "logs of the service in $DEMO/log: $(ls "$DEMO/log" | tr '\n' ' ')"
+sed 's/^/  /' "$OUT/tempora.out" | grep -v QStandardPaths || true
+echo "logs of the service in $OUT/log: $(ls "$OUT/log" | tr '\n' ' ')"

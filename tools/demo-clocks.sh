@@ -6,22 +6,15 @@
 # tessaro-clocks shows one row per computer and source and the chart. Screenshot, recorded
 # stream and the text table go to $BUILD/demo/clocks/. Nothing is left running.
 set -euo pipefail
-BUILD=${1:-build}
-BUILD=$(cd "$BUILD" && pwd)
-OUT=$BUILD/demo/clocks
-rm -rf "$OUT"
-mkdir -p "$OUT/registry" "$OUT/logs"
-export TESSARO_REGISTRY_DIR=$OUT/registry
-export TESSARO_CLOCK=simulated
-export XDG_RUNTIME_DIR=$OUT/runtime
-mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+source "$(dirname "$0")/demo_common.sh"
+demo_folder "${1:-}" clocks
+demo_private_session
+mkdir -p "$OUT/logs"
 PORT=$((25000 + RANDOM % 1000))
 CODE=7301
 REG=$BUILD/bin/tessaro-reg
 TAVOR_KEY='HKEY_LOCAL_MACHINE\Software\Korvex\Tavor'
 LISTEN_S=45
-
-source "$(dirname "$0")/demo_common.sh"
 
 step "es-server on 127.0.0.1:$PORT"
 "$BUILD/bin/es-server" --port "$PORT" --protocol-port off > "$OUT/es-server.log" 2>&1 &
@@ -42,9 +35,7 @@ for _ in $(seq 50); do [ -e "$OUT/gps" ] && grep -q 'COM3 ->' "$OUT/tavor-sim.lo
 
 step "Clock events switched on: [TimeDrvGnss] in Tempora.ini, $TAVOR_KEY in the registry"
 SHELL_DIR=$OUT/tempora
-mkdir -p "$SHELL_DIR/bin"
-cp "$BUILD/bin/tempora" "$BUILD/bin/TimeDrvGnss.so" "$SHELL_DIR/bin/"
-ln -s "$BUILD/lib" "$SHELL_DIR/lib"
+shell_folder "$SHELL_DIR" "$BUILD/bin/TimeDrvGnss.so"
 cat > "$SHELL_DIR/bin/Tempora.ini" <<INI
 [TimeDrvGnss]
 Port=COM4

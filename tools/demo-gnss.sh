@@ -5,32 +5,26 @@
 # and the module TimeDrvGnss, which corrects that clock. Every correction is printed as the
 # module writes it to its journal; screenshots go to $BUILD/demo/gnss/. Nothing is left running.
 set -euo pipefail
-BUILD=${1:-build}
-BUILD=$(cd "$BUILD" && pwd)
-DEMO=$BUILD/demo/gnss
-rm -rf "$DEMO"
-mkdir -p "$DEMO"
-export TESSARO_REGISTRY_DIR=${TESSARO_REGISTRY_DIR:-$DEMO/registry}
+source "$(dirname "$0")/demo_common.sh"
+demo_folder "${1:-}" gnss
+# Under tools/demo.sh the registry and runtime folders are the main demo's.
+export TESSARO_REGISTRY_DIR=${TESSARO_REGISTRY_DIR:-$OUT/registry}
 export TESSARO_CLOCK=simulated
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$DEMO/runtime}
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$OUT/runtime}
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR" "$TESSARO_REGISTRY_DIR"
 RECEIVER_AHEAD_S=6
 
-source "$(dirname "$0")/demo_common.sh"
-
 step "nmea-sim: a receiver ${RECEIVER_AHEAD_S} s ahead of the computer, at 9600 baud"
 "$BUILD/bin/nmea-sim" --baud 9600 --offset "$RECEIVER_AHEAD_S" --rmc-delay 100 --jitter 5 \
-  --link "$DEMO/gps" --seconds 90 > "$DEMO/nmea-sim.out" 2>&1 &
+  --link "$OUT/gps" --seconds 90 > "$OUT/nmea-sim.out" 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do [ -e "$DEMO/gps" ] && break; sleep 0.1; done
-echo "receiver line: $(head -1 "$DEMO/nmea-sim.out") (link $DEMO/gps)"
-"$BUILD/bin/tessaro-reg" set 'HKEY_LOCAL_MACHINE\Software\Korvex\SerialPorts' COM3 "$DEMO/gps"
+for _ in $(seq 50); do [ -e "$OUT/gps" ] && break; sleep 0.1; done
+echo "receiver line: $(head -1 "$OUT/nmea-sim.out") (link $OUT/gps)"
+"$BUILD/bin/tessaro-reg" set 'HKEY_LOCAL_MACHINE\Software\Korvex\SerialPorts' COM3 "$OUT/gps"
 echo "COM3 = $("$BUILD/bin/tessaro-reg" get 'HKEY_LOCAL_MACHINE\Software\Korvex\SerialPorts' COM3)"
 
-SHELL_DIR=$DEMO/tempora
-mkdir -p "$SHELL_DIR/bin"
-cp "$BUILD/bin/tempora" "$BUILD/bin/TimeDrvGnss.so" "$SHELL_DIR/bin/"
-ln -s "$BUILD/lib" "$SHELL_DIR/lib"
+SHELL_DIR=$OUT/tempora
+shell_folder "$SHELL_DIR" "$BUILD/bin/TimeDrvGnss.so"
 cat > "$SHELL_DIR/bin/Tempora.ini" <<'INI'
 [TimeDrvGnss]
 Port=COM3
@@ -50,14 +44,14 @@ step "Tempora with TimeDrvGnss under Xvfb; corrections as the module journals th
 touch "$SHELL_DIR/bin/TimeDrvGnss$(date +%Y%m%d).log"
 tail -n +1 -F "$SHELL_DIR/bin/"TimeDrvGnss*.log 2>/dev/null | sed -u 's/^/  journal: /' &
 pids+=($!)
-export DEMO
+export OUT
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$0" & app=$!
   sleep 4
-  import -window root "$DEMO/gnss-shell.png" || true
+  import -window root "$OUT/gnss-shell.png" || true
   # The module button is the first one of the large tool bar; then each tab of its window.
   click() { command -v xdotool >/dev/null && xdotool mousemove "$1" "$2" click 1 || true; }
-  shot() { import -window root "$DEMO/$1" || true; }
+  shot() { import -window root "$OUT/$1" || true; }
   click 37 42; sleep 9; shot gnss-window.png
   click 185 140; sleep 2; shot gnss-gsa.png
   click 287 140; sleep 1
@@ -76,4 +70,4 @@ step "Journal ($SHELL_DIR/bin/TimeDrvGnss*.log)"
 cat "$SHELL_DIR/bin/"TimeDrvGnss*.log
 echo "Tempora.log:"
 if [ -s "$SHELL_DIR/bin/Tempora.log" ]; then cat "$SHELL_DIR/bin/Tempora.log"; else echo "(empty)"; fi
-echo "screenshots: $(cd "$DEMO" && ls gnss-*.png | tr '\n' ' ')(in $DEMO)"
+echo "screenshots: $(cd "$OUT" && ls gnss-*.png | tr '\n' ' ')(in $OUT)"

@@ -7,28 +7,22 @@
 # the line and the daily log go to $BUILD/demo/tavor.
 #   tools/demo-tavor.sh [build-dir]
 set -euo pipefail
-BUILD=${1:-build}
-BUILD=$(cd "$BUILD" && pwd)
-OUT=$BUILD/demo/tavor
-rm -rf "$OUT"
-mkdir -p "$OUT/logs" "$OUT/registry"
-export TESSARO_REGISTRY_DIR=$OUT/registry
-export TESSARO_CLOCK=simulated
-export XDG_RUNTIME_DIR=$OUT/runtime
+source "$(dirname "$0")/demo_common.sh"
+demo_folder "${1:-}" tavor
+demo_private_session
+mkdir -p "$OUT/logs"
 # The demo's own machine-wide device lock: a tavor running on this machine does not stop it.
 export TESSARO_LOCK_DIR=$OUT/lock
-mkdir -p -m 0700 "$XDG_RUNTIME_DIR" "$TESSARO_LOCK_DIR"
+mkdir -p -m 0700 "$TESSARO_LOCK_DIR"
 REG=$BUILD/bin/tessaro-reg
 KEY='HKEY_LOCAL_MACHINE\Software\Korvex\Tavor'
-
-step() { printf '\n== %s\n' "$*"; }
 
 step "tavor-sim on a pty, COM3 mapped to it"
 mkfifo "$OUT/sim.in"
 "$BUILD/bin/tavor-sim" --com 3 --offset -95 --status 40 --garbage 2 --trailing 1 < "$OUT/sim.in" > "$OUT/sim.log" 2>&1 &
 SIM=$!
 exec 3> "$OUT/sim.in"   # keeps the simulator's stdin open; commands could be written here
-trap 'kill $SIM 2>/dev/null || true' EXIT
+pids+=($SIM)
 for _ in $(seq 50); do grep -q 'COM3 ->' "$OUT/sim.log" 2>/dev/null && break; sleep 0.1; done
 head -2 "$OUT/sim.log"
 
