@@ -26,24 +26,24 @@ PREFIX         ?= /usr/local
 
 all: build
 
-deps:
-	@missing=""; \
-	for p in $(DEB_PACKAGES); do \
+# Shell lines that leave in $$missing those of the packages $(1) not installed, and in $$SUDO
+# what runs a command as root.
+missing_packages = missing=""; \
+	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
 	done; \
+	if [ "$$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+
+deps:
+	@$(call missing_packages,$(DEB_PACKAGES)); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
-	  if [ "$$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi; \
 	  $$SUDO apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
-	@missing=""; \
-	for p in $(PEER_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
-	done; \
+	@$(call missing_packages,$(PEER_PACKAGES)); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing test peers (their services are not started):$$missing"; \
-	  if [ "$$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi; \
 	  policy=/usr/sbin/policy-rc.d; ours=; \
 	  if [ ! -e $$policy ]; then printf '#!/bin/sh\nexit 101\n' | $$SUDO tee $$policy >/dev/null && $$SUDO chmod 755 $$policy && ours=1; fi; \
 	  $$SUDO apt-get update -qq; \
