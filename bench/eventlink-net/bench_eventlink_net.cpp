@@ -59,6 +59,20 @@ bool AwaitArrivals(uint64_t target) {
   return true;
 }
 
+// Sends kBatch events through the library, pumping its queue now and then as a program does;
+// the highest backlog the library held is kept in `peakPending`.
+void SendBatch(const eventlink::TTCPClientSocket& connection, size_t& peakPending) {
+  for (int i = 0; i < kBatch; ++i) {
+    // Time stamps a millisecond apart, as a real source gives them.
+    const double time = kTime + i * platform::kOneMs;
+    SendEventToES_Ex(1, i, 2, 3, 4, 5, "bench", time, time);
+    if ((i & 1023) == 0) {
+      ESProcessMessages(0);
+      peakPending = std::max(peakPending, static_cast<size_t>(connection.PendingLength()));
+    }
+  }
+}
+
 void BM_SendEventToES(benchmark::State& state) {
   netbench::ScopedRegistry registry(Server().Port());
   eventlink::RecreateProcessPool();
@@ -67,20 +81,22 @@ void BM_SendEventToES(benchmark::State& state) {
   while (!connection->ValueEvents()) ESProcessMessages(5);
   uint64_t target = Server().Stats().events;
   const CpuShare cpu;
+  double sendingSeconds = 0;
+  size_t peakPending = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kBatch; ++i) {
-      // Time stamps a millisecond apart, as a real source gives them.
-      const double time = kTime + i * platform::kOneMs;
-      SendEventToES_Ex(1, i, 2, 3, 4, 5, "bench", time, time);
-      if ((i & 1023) == 0) ESProcessMessages(0);
-    }
+    SendBatch(*connection, peakPending);
+    sendingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     target += kBatch;
     if (!AwaitArrivals(target)) state.SkipWithError("events did not arrive");
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
   cpu.Report(state, state.iterations() * kBatch);
+  // The time spent in the sending loop, and what the library still held at worst: the rest of
+  // an iteration went to draining that backlog.
+  state.counters["sending_ms"] = sendingSeconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["peak_pending_KB"] = static_cast<double>(peakPending) / 1024.0;
   DisconnectFromES_Ex();
 }
 BENCHMARK(BM_SendEventToES)->UseManualTime()->Unit(benchmark::kMillisecond);

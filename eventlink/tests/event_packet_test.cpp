@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <iomanip>
 #include <limits>
 #include <random>
@@ -112,6 +113,25 @@ TEST(EventPacket, EveryTextLengthGivesTheGeneralEncodersBytes) {
   }
 }
 
+// Every field at its place, whatever its bytes: random keys, times on either side of the epoch,
+// equal and different, and texts of every length up to the limit.
+TEST(EventPacket, AnyFieldValuesGiveTheGeneralEncodersBytes) {
+  std::mt19937_64 random(27);
+  std::uniform_int_distribution<int32_t> anyKey(INT32_MIN, INT32_MAX);
+  std::uniform_real_distribution<double> anyTime(-693593.0, 2958465.0);
+  std::uniform_int_distribution<int> byte(1, 255);
+  for (size_t i = 0; i < 3000; ++i) {
+    TEvRecord event{anyKey(random), anyKey(random), anyKey(random), anyKey(random), anyKey(random), anyKey(random),
+                    anyTime(random), anyTime(random), anyTime(random), ""};
+    if (i % 3 == 0) event.Time2 = event.Time1;
+    if (i % 2 == 0) event.Time3 = event.Time2;
+    std::string wire(i % (kEventTextMax + 1), ' ');
+    for (char& c : wire) c = static_cast<char>(byte(random));
+    event.Text = WireToUtf8(wire);
+    ASSERT_EQ(DirectPacket(event), GeneralPacket(event)) << i;
+  }
+}
+
 TEST(EventPacket, TimesWithoutCalendarFormThrowAndLeaveTheBufferAlone) {
   for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                      platform::EncodeDate(9999, 12, 31) + 1.0, -693594.5}) {
@@ -209,6 +229,17 @@ TEST(CheckValues, XmodemContinuesFromAnyCut) {
   const size_t n = sizeof text - 1;
   for (size_t cut = 0; cut <= n; ++cut)
     EXPECT_EQ(Crc16XmodemUpdate(Crc16Xmodem(text, cut), text + cut, n - cut), Crc16Xmodem(text, n)) << cut;
+}
+
+TEST(CheckValues, WordsGiveTheCheckOfTheirBytes) {
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 1000; ++i) {
+    uint64_t w[8];
+    for (uint64_t& word : w) word = (i % 4 == 0) ? (random() & 0xFF00FF) : random();
+    uint8_t bytes[sizeof w];
+    std::memcpy(bytes, w, sizeof w);
+    ASSERT_EQ(Crc16XmodemOfWords(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]), Crc16Xmodem(bytes, sizeof bytes)) << i;
+  }
 }
 
 TEST(CalendarDate, BytesFollowTheCalendarAndReadBackAsEncodeDateTimeGives) {

@@ -65,6 +65,12 @@ bool HasCalendarFormNearEdge(platform::DateTime value) {
 }
 
 void EncodeCalendarDate(platform::DateTime value, uint8_t* bytes) {
+  const CalendarDateBytes date = EncodeCalendarDateBytes(value);
+  std::memcpy(bytes, &date.head, 8);
+  bytes[8] = date.tail;
+}
+
+CalendarDateBytes EncodeCalendarDateBytes(platform::DateTime value) {
   // Checked after rounding to the millisecond, which may carry into the next day.
   if (!RoughlyInRange(value)) throw platform::EConvertError("Invalid argument to date encode");
   const platform::DayAndMs split = Split(value);
@@ -94,9 +100,8 @@ void EncodeCalendarDate(platform::DateTime value, uint8_t* bytes) {
     cache->timeBytes = (second / 3600) | ((second / 60 % 60) << 8) | ((second % 60) << 16);
   }
   // Day, month, year, hour, minute, second and the low byte of the milliseconds as one word.
-  const uint64_t word = cache->dateBytes | (uint64_t(cache->timeBytes) << 32) | (uint64_t(ms & 0xFF) << 56);
-  std::memcpy(bytes, &word, 8);
-  bytes[8] = static_cast<uint8_t>((ms >> 8) & 0x7F);
+  return {cache->dateBytes | (uint64_t(cache->timeBytes) << 32) | (uint64_t(ms & 0xFF) << 56),
+          static_cast<uint8_t>((ms >> 8) & 0x7F)};
 }
 
 bool DecodeCalendarDate(const uint8_t* bytes, platform::DateTime& value) {

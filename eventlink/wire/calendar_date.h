@@ -13,6 +13,12 @@ inline constexpr size_t kCalendarDateBytes = 9;
 // Throws platform::EConvertError for a value outside 0001-01-01 .. 9999-12-31 after rounding
 // to the millisecond; `bytes` is then untouched.
 void EncodeCalendarDate(platform::DateTime value, uint8_t* bytes);
+// The same nine bytes as values: the first eight as one little-endian word, then the last.
+struct CalendarDateBytes {
+  uint64_t head;
+  uint8_t tail;
+};
+CalendarDateBytes EncodeCalendarDateBytes(platform::DateTime value);
 // Whether EncodeCalendarDate takes the value (finite and inside that range). A value a day or
 // more inside the range is answered at once; rounding cannot take it out.
 bool HasCalendarFormNearEdge(platform::DateTime value);

@@ -1,6 +1,7 @@
 #include "wire/check_value.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -184,6 +185,20 @@ constexpr auto kLeadShuffles = MakeLeadShuffles();
   return Reduce80(_mm_xor_si128(sum, other));
 }
 
+// Four whole blocks, as Crc16XmodemSpread takes them, from registers.
+[[gnu::target("pclmul,ssse3")]] inline __m128i PlacedWords(uint64_t first, uint64_t second, size_t blocksAfter) {
+  // Sixteen bytes, the first highest: each word's bytes reversed and the two words swapped.
+  const __m128i block =
+      _mm_set_epi64x(static_cast<int64_t>(__builtin_bswap64(first)), static_cast<int64_t>(__builtin_bswap64(second)));
+  return MultiplyByPlace(block, &kDistanceFactors[blocksAfter]);
+}
+
+[[gnu::target("pclmul,ssse3")]] uint16_t Crc16XmodemOfWordsFolded(uint64_t w0, uint64_t w1, uint64_t w2, uint64_t w3,
+                                                                   uint64_t w4, uint64_t w5, uint64_t w6, uint64_t w7) {
+  return Reduce80(_mm_xor_si128(_mm_xor_si128(PlacedWords(w0, w1, 3), PlacedWords(w2, w3, 2)),
+                                _mm_xor_si128(PlacedWords(w4, w5, 1), PlacedWords(w6, w7, 0))));
+}
+
 // Folding with carry-less multiplication: a 128-bit register, its first byte the highest
 // coefficient, stays congruent to the bytes read so far. Moving it on by the next sixteen bytes
 // multiplies its high half by x^192 and its low half by x^128, each replaced by its remainder.
@@ -257,6 +272,18 @@ uint16_t Crc16XmodemUpdate(uint16_t crc, const uint8_t* bytes, size_t count) {
     return (count < 16 * (kSpreadBlocks + 1)) ? Crc16XmodemSpread(crc, bytes, count) : Crc16XmodemFolded(crc, bytes, count);
 #endif
   return Crc16XmodemTable(crc, bytes, count);
+}
+
+uint16_t Crc16XmodemOfWords(uint64_t w0, uint64_t w1, uint64_t w2, uint64_t w3, uint64_t w4, uint64_t w5,
+                            uint64_t w6, uint64_t w7) {
+#if defined(__x86_64__)
+  if (HasCarrylessMultiply()) return Crc16XmodemOfWordsFolded(w0, w1, w2, w3, w4, w5, w6, w7);
+#endif
+  static_assert(std::endian::native == std::endian::little, "the words hold the bytes as they lie in memory");
+  const uint64_t words[8] = {w0, w1, w2, w3, w4, w5, w6, w7};
+  uint8_t bytes[sizeof words];
+  std::memcpy(bytes, words, sizeof words);
+  return Crc16XmodemTable(0, bytes, sizeof bytes);
 }
 
 // Feeding bytes into the low end of the register leaves the remainder of the message itself,

@@ -28,28 +28,6 @@ constexpr size_t kCheckBytes = 2;
 
 static_assert(std::endian::native == std::endian::little, "integers are stored as they lie in memory");
 
-uint8_t* PutInt32(uint8_t* p, int32_t value) {
-  std::memcpy(p, &value, 4);
-  return p + 4;
-}
-
-uint8_t* PutInteger(uint8_t* p, int32_t value) {
-  *p++ = vtInteger;
-  return PutInt32(p, value);
-}
-
-uint8_t* PutDate(uint8_t* p, platform::DateTime value) {
-  *p++ = vtDate;
-  EncodeCalendarDate(value, p);
-  return p + kCalendarDateBytes;
-}
-
-// Copies the date just written.
-uint8_t* RepeatDate(uint8_t* p) {
-  std::memcpy(p, p - (1 + kCalendarDateBytes), 1 + kCalendarDateBytes);
-  return p + 1 + kCalendarDateBytes;
-}
-
 // A reader over the decoded body that answers false instead of throwing.
 struct Reader {
   const uint8_t* p;
@@ -143,6 +121,7 @@ struct OneEventPrefix {
   static constexpr size_t kEncodedBytes = 8 * kGroups;
   uint8_t bytes[3 * kArrayHeader + 5]{};
   uint16_t crc = 0;
+  uint16_t overFixedFields = 0;
   uint8_t encoded[kEncodedBytes]{};
   constexpr OneEventPrefix() {
     size_t n = 0;
@@ -170,6 +149,11 @@ struct OneEventPrefix {
       for (int bit = 0; bit < 8; ++bit) r = static_cast<uint16_t>((r & 0x8000) ? (r << 1) ^ 0x1021 : r << 1);
     }
     crc = r;
+    // The same register carried over the fixed fields as if they were all zero bytes: the
+    // check is linear, so this is the prefix's share of the check over the fixed fields.
+    for (size_t k = 0; k < kFixedBody - sizeof bytes; ++k)
+      for (int bit = 0; bit < 8; ++bit) r = static_cast<uint16_t>((r & 0x8000) ? (r << 1) ^ 0x1021 : r << 1);
+    overFixedFields = r;
     for (size_t g = 0; g < kGroups; ++g) {
       uint8_t flags = 0x80;
       for (size_t k = 0; k < 7; ++k) {
@@ -198,6 +182,50 @@ uint16_t EventBodyCheck(const uint8_t* body, size_t length) {
   constexpr size_t kPrefix = sizeof prefix.bytes;
   if (length < kPrefix + 2 || std::memcmp(body, prefix.bytes, kPrefix) != 0) return ValueCheck(body, length);
   return PrefixedEventBodyCheck(body, length);
+}
+
+// The fields from EvCode to the text's length, behind the prefix's last byte (a zero): 64 bytes
+// as eight words, as Crc16XmodemOfWords takes them. Worked out in registers, so that the check
+// is taken from there: read back from memory, the bytes just stored one field at a time would
+// stall every wider load until the stores had gone through.
+// Eight named words, not an array: the compiler keeps them in registers (an array it would
+// keep on the stack and copy with wider loads, which stall on the stores just made).
+struct FixedFields {
+  uint64_t w0, w1, w2, w3, w4, w5, w6, w7;
+
+  void StoreAt(uint8_t* p) const {
+    std::memcpy(p, &w0, 8);
+    std::memcpy(p + 8, &w1, 8);
+    std::memcpy(p + 16, &w2, 8);
+    std::memcpy(p + 24, &w3, 8);
+    std::memcpy(p + 32, &w4, 8);
+    std::memcpy(p + 40, &w5, 8);
+    std::memcpy(p + 48, &w6, 8);
+    std::memcpy(p + 56, &w7, 8);
+  }
+  uint16_t Crc() const { return Crc16XmodemOfWords(w0, w1, w2, w3, w4, w5, w6, w7); }
+};
+static_assert(kFixedBody - sizeof(OneEventPrefix::bytes) + 1 == sizeof(FixedFields));
+static_assert(kOneEventPrefix.bytes[sizeof kOneEventPrefix.bytes - 1] == 0);
+
+inline FixedFields MakeFixedFields(const TEvRecord& event, size_t textLength) {
+  const CalendarDateBytes d1 = EncodeCalendarDateBytes(event.Time1);
+  // Time3 is Time2 in every event a client sends, and Time2 is often Time1.
+  const CalendarDateBytes d2 = event.Time2 == event.Time1 ? d1 : EncodeCalendarDateBytes(event.Time2);
+  const CalendarDateBytes d3 = event.Time3 == event.Time2 ? d2 : EncodeCalendarDateBytes(event.Time3);
+  auto u = [](int32_t value) { return uint64_t(static_cast<uint32_t>(value)); };
+  constexpr uint64_t tI = vtInteger, tD = vtDate, tS = vtString;
+  // Byte k of the 64 is byte k % 8 of word k / 8; a field's bytes may straddle two words.
+  return {
+      (tI << 8) | (u(event.EvCode) << 16) | (tI << 48) | (u(event.Key1) << 56),
+      (u(event.Key1) >> 8) | (tI << 24) | (u(event.Key2) << 32),
+      tI | (u(event.Key3) << 8) | (tI << 40) | (u(event.Key4) << 48),
+      (u(event.Key4) >> 16) | (tI << 16) | (u(event.Key5) << 24) | (tD << 56),
+      d1.head,
+      d1.tail | (tD << 8) | (d2.head << 16),
+      (d2.head >> 48) | (uint64_t(d2.tail) << 16) | (tD << 24) | (d3.head << 32),
+      (d3.head >> 32) | (uint64_t(d3.tail) << 32) | (tS << 40) | (uint64_t(textLength & 0xFFFF) << 48),
+  };
 }
 
 TDynArrayStream& DecodeScratch() {
@@ -234,26 +262,21 @@ void AppendEventPacket(const TEvRecord& event, std::string_view text, TDynArrayS
   constexpr size_t kPrefixLength = sizeof kOneEventPrefix.bytes;
   constexpr size_t kSkipped = OneEventPrefix::kGroupBytes;
   std::memcpy(body + kSkipped, kOneEventPrefix.bytes + kSkipped, kPrefixLength - kSkipped);
-  uint8_t* p = body + kPrefixLength;
-  p = PutInteger(p, event.EvCode);
-  p = PutInteger(p, event.Key1);
-  p = PutInteger(p, event.Key2);
-  p = PutInteger(p, event.Key3);
-  p = PutInteger(p, event.Key4);
-  p = PutInteger(p, event.Key5);
-  // Time3 is Time2 in every event a client sends, and Time2 is often Time1: equal times share
-  // their bytes.
-  p = PutDate(p, event.Time1);
-  p = event.Time2 == event.Time1 ? RepeatDate(p) : PutDate(p, event.Time2);
-  p = event.Time3 == event.Time2 ? RepeatDate(p) : PutDate(p, event.Time3);
-  *p++ = vtString;
-  *p++ = uint8_t(textLength);
-  *p++ = uint8_t(textLength >> 8);
-  p += textLength;  // already in place
-  static_assert(kFixedBody >= sizeof(OneEventPrefix::bytes) + 2);
-  const uint16_t check = PrefixedEventBodyCheck(body, bodyLength);  // the prefix was written above
-  *p++ = uint8_t(check);
-  *p++ = uint8_t(check >> 8);
+  const FixedFields fixed = MakeFixedFields(event, textLength);
+  fixed.StoreAt(body + kPrefixLength - 1);
+  uint16_t check;
+  if (textLength >= kCheckBytes) {
+    // The check runs over all but the body's last two bytes, here the text's, and takes them in
+    // by XOR: the fixed fields' share from registers, continued over the text.
+    const uint8_t* text = body + kFixedBody;
+    const uint16_t overFixed = fixed.Crc() ^ kOneEventPrefix.overFixedFields;
+    check = static_cast<uint16_t>(Crc16XmodemUpdate(overFixed, text, textLength - kCheckBytes) ^
+                                  ((text[textLength - 2] << 8) | text[textLength - 1]));
+  } else {
+    check = PrefixedEventBodyCheck(body, bodyLength);  // the prefix was written above
+  }
+  body[bodyLength] = uint8_t(check);
+  body[bodyLength + 1] = uint8_t(check >> 8);
 
   const size_t total = bodyLength + kCheckBytes;
   uint8_t* o = out.WriteSpace(SevenBitEncodedLength(total) + 2);
