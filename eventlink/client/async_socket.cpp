@@ -109,7 +109,7 @@ void TAsyncSocket::StartLookup() {
 void TAsyncSocket::FinishLookup(const std::shared_ptr<Lookup>& lookup) {
   // The owner frees this socket only on the queue's thread, so it is alive here; the lock keeps
   // the result from racing a close on another thread.
-  std::unique_lock<std::recursive_mutex> hold;
+  std::unique_lock<TConnectionLock> hold;
   if (ownerLock_) hold = std::unique_lock(*ownerLock_);
   if (lookup_ != lookup) return;  // closed or reopened meanwhile
   lookup_.reset();

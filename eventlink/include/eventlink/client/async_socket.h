@@ -10,6 +10,7 @@
 
 struct sockaddr_in;
 
+#include "eventlink/client/connection_lock.h"
 #include "platform/message_queue.h"
 
 namespace eventlink {
@@ -33,7 +34,7 @@ class TAsyncSocket {
   void SetHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
   // The owner's lock, held while a lookup's result is taken in (other threads may close the
   // socket under it meanwhile).
-  void SetOwnerLock(std::recursive_mutex* lock) { ownerLock_ = lock; }
+  void SetOwnerLock(TConnectionLock* lock) { ownerLock_ = lock; }
   void SetHost(std::string host) { host_ = std::move(host); }
   void SetPort(int32_t port) { port_ = port; }
   const std::string& Host() const { return host_; }
@@ -84,7 +85,7 @@ class TAsyncSocket {
   uint16_t localPort_ = 0;
   int fd_ = -1;
   std::shared_ptr<Lookup> lookup_;
-  std::recursive_mutex* ownerLock_ = nullptr;
+  TConnectionLock* ownerLock_ = nullptr;
   platform::MessageQueue::WatchId watch_ = 0;
   bool connecting_ = false;
   bool connected_ = false;

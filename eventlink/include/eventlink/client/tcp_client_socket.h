@@ -57,7 +57,7 @@ class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
   TTCPClientSocket(const TTCPClientSocket&) = delete;
   TTCPClientSocket& operator=(const TTCPClientSocket&) = delete;
 
-  std::recursive_mutex& Lock() { return Lock_; }
+  TConnectionLock& Lock() { return Lock_; }
 
   // Closes the socket and stops every timer; no callback runs afterwards. The object itself
   // may live on until a dispatch in progress has returned.
@@ -176,7 +176,7 @@ class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
   // Members: a field of the family's connection class keeps its established name as written
   // (SendFails, Socket, bIKMEventMode, ...); every data member ends in "_".
   std::shared_ptr<platform::MessageQueue> queue_;
-  mutable std::recursive_mutex Lock_;
+  mutable TConnectionLock Lock_;
   bool shutDown_ = false;
   int dispatchDepth_ = 0;
 
