@@ -12,35 +12,53 @@
 namespace eventlink {
 namespace {
 
-// Threads that take the lock, sometimes twice over, and sometimes hold it long enough that the
-// others go from quick tries to pauses: no increment of the plain counter is lost.
-TEST(ConnectionLock, ExcludesOtherThreadsAndAllowsNesting) {
-  TConnectionLock lock;
-  int64_t counter = 0;
-  constexpr int kThreads = 4, kRounds = 20000;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&, t] {
-      for (int i = 0; i < kRounds; ++i) {
-        std::lock_guard outer(lock);
-        const int64_t before = counter;
-        if (i % 7 == 0) {
-          std::lock_guard inner(lock);
-          ++counter;
-        } else {
-          ++counter;
-        }
-        if (t == 0 && i % 5000 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        EXPECT_EQ(counter, before + 1);
-      }
-    });
-  for (auto& thread : threads) thread.join();
-  EXPECT_EQ(counter, int64_t(kThreads) * kRounds);
+// Takes the lock `rounds` times, sometimes twice over, adding one to the plain counter each
+// time; checks that nobody else changed it meanwhile.
+void Hammer(TConnectionLock& lock, int64_t& counter, int rounds, bool pauseNowAndThen) {
+  for (int i = 0; i < rounds; ++i) {
+    std::lock_guard outer(lock);
+    const int64_t before = counter;
+    if (i % 7 == 0) {
+      std::lock_guard inner(lock);
+      ++counter;
+    } else {
+      ++counter;
+    }
+    // Held long enough now and then that the others go from quick tries to pauses.
+    if (pauseNowAndThen && i % 3000 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(counter, before + 1);
+  }
 }
 
-// Another thread gets it only once the holder has released every level it took.
+// The constructing thread (favoured while it is alone) and three others, started together so
+// that the favour ends while the favoured thread is busy with the lock: no increment is lost.
+TEST(ConnectionLock, ExcludesOtherThreadsAndAllowsNesting) {
+  for (int repeat = 0; repeat < 10; ++repeat) {
+    TConnectionLock lock;
+    int64_t counter = 0;
+    constexpr int kOthers = 3, kRounds = 6000;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kOthers; ++t)
+      threads.emplace_back([&, t] {
+        while (!go) std::this_thread::yield();
+        Hammer(lock, counter, kRounds, t == 0 && repeat == 0);
+      });
+    // Alone first, then with the others.
+    Hammer(lock, counter, 100, false);
+    go = true;
+    Hammer(lock, counter, kRounds, false);
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(counter, 100 + int64_t(kOthers + 1) * kRounds);
+    EXPECT_FALSE(lock.Favouring());
+  }
+}
+
+// Another thread gets it only once the holder has released every level it took, whether the
+// holder is the favoured thread or not.
 TEST(ConnectionLock, IsFreeForOthersOnlyAfterTheLastRelease) {
   TConnectionLock lock;
+  const bool favoured = lock.Favouring();
   auto tryFromOtherThread = [&] {
     return std::async(std::launch::async, [&] {
              if (!lock.try_lock()) return false;
@@ -48,15 +66,19 @@ TEST(ConnectionLock, IsFreeForOthersOnlyAfterTheLastRelease) {
              return true;
            }).get();
   };
-  lock.lock();
-  ASSERT_TRUE(lock.try_lock());
-  lock.lock();
-  EXPECT_FALSE(tryFromOtherThread());
-  lock.unlock();
-  lock.unlock();
-  EXPECT_FALSE(tryFromOtherThread());
-  lock.unlock();
-  EXPECT_TRUE(tryFromOtherThread());
+  for (int pass = 0; pass < 2; ++pass) {  // favoured (if the process barrier exists), then not
+    lock.lock();
+    ASSERT_TRUE(lock.try_lock());
+    lock.lock();
+    EXPECT_EQ(lock.Favouring(), favoured && pass == 0);
+    EXPECT_FALSE(tryFromOtherThread());
+    EXPECT_FALSE(lock.Favouring());
+    lock.unlock();
+    lock.unlock();
+    EXPECT_FALSE(tryFromOtherThread());
+    lock.unlock();
+    EXPECT_TRUE(tryFromOtherThread());
+  }
 
   // A waiter blocked in lock() goes on when the holder lets go.
   lock.lock();
