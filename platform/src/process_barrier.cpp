@@ -27,11 +27,13 @@ bool ProcessBarrierAvailable() {
 }
 
 void ProcessBarrier() {
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  // The call is a full barrier for this thread too (the kernel's, before and after); these keep
+  // the compiler from moving memory accesses across it.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   // Registered, so it cannot fail but for a kernel fault: going on then would break the
   // handshakes that rely on it.
   if (Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0) std::abort();
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 }  // namespace platform
