@@ -16,6 +16,8 @@ int64_t WholeMs(platform::DateTime value) { return platform::WholeMsOf(value); }
 }  // namespace
 
 int32_t TDaylightSpan::Period(const otherutils::TDaylightRules& rules, platform::DateTime time) {
+  // (False for NaN.)
+  if (&rules == rules_ && time >= fromTime_ && time <= toTime_) return period_;
   // Far outside the calendar's years the rounding above would not be exact: no span is kept.
   if (!std::isfinite(time) || std::fabs(time) > 1e7) return otherutils::DaylightPeriodOf(rules, time);
   const int64_t ms = WholeMs(time);
@@ -26,6 +28,8 @@ int32_t TDaylightSpan::Period(const otherutils::TDaylightRules& rules, platform:
   period_ = period;
   from_ = 1;
   to_ = 0;
+  fromTime_ = 1;
+  toTime_ = 0;
   // Before the epoch a day's milliseconds count the other way; such times are not kept.
   if (ms < 0) return period;
   int year, month, day;
@@ -46,6 +50,9 @@ int32_t TDaylightSpan::Period(const otherutils::TDaylightRules& rules, platform:
   }
   from_ = low + 1;
   to_ = high;
+  // Rounding is monotonic, and these two round to from_ + 1 and to_ - 1 (far below 2^53 ms).
+  fromTime_ = static_cast<double>(from_ + 1) / platform::kMsPerDay;
+  toTime_ = static_cast<double>(to_ - 1) / platform::kMsPerDay;
   return period;
 }
 

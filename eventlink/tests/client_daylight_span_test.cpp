@@ -30,8 +30,12 @@ TEST(DaylightSpan, AnswersAsTheFullClassificationThroughYearsAndTransitions) {
         double moment;
         if (!otherutils::TransitionMoment(*rule, rules->DaylightBias, year, moment)) continue;
         for (double edge : {moment, moment - 1.0 / 24, moment + 1.0 / 24})
-          for (int ms = -3; ms <= 3; ++ms) {
-            const double x = edge + ms * platform::kOneMs;
+          // Upwards and then downwards, so that both ends of a kept span are crossed: whole
+          // milliseconds and the halves either side of them, where rounding decides.
+          for (int step = 0; step < 2 * 7 * 7; ++step) {
+            const int k = step < 7 * 7 ? step : 2 * 7 * 7 - 1 - step;
+            constexpr double kParts[] = {-0.5001, -0.5, -0.4999, 0.0, 0.4999, 0.5, 0.5001};
+            const double x = edge + (k / 7 - 3 + kParts[k % 7]) * platform::kOneMs;
             ASSERT_EQ(span.Period(*rules, x), otherutils::DaylightPeriodOf(*rules, x)) << year << ' ' << x;
           }
       }

@@ -20,6 +20,10 @@ class TDaylightSpan {
   // Milliseconds since the epoch, inclusive; empty while from_ > to_.
   int64_t from_ = 1;
   int64_t to_ = 0;
+  // The same span as times, a millisecond narrower at each end: a time inside needs no
+  // rounding to whole milliseconds to be known inside (those near the ends take the long way).
+  platform::DateTime fromTime_ = 1;
+  platform::DateTime toTime_ = 0;
   int32_t period_ = otherutils::kStandardTime;
   const otherutils::TDaylightRules* rules_ = nullptr;
 };
