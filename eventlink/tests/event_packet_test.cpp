@@ -231,17 +231,6 @@ TEST(CheckValues, XmodemContinuesFromAnyCut) {
     EXPECT_EQ(Crc16XmodemUpdate(Crc16Xmodem(text, cut), text + cut, n - cut), Crc16Xmodem(text, n)) << cut;
 }
 
-TEST(CheckValues, WordsGiveTheCheckOfTheirBytes) {
-  std::mt19937_64 random(5);
-  for (int i = 0; i < 1000; ++i) {
-    uint64_t w[8];
-    for (uint64_t& word : w) word = (i % 4 == 0) ? (random() & 0xFF00FF) : random();
-    uint8_t bytes[sizeof w];
-    std::memcpy(bytes, w, sizeof w);
-    ASSERT_EQ(Crc16XmodemOfWords(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]), Crc16Xmodem(bytes, sizeof bytes)) << i;
-  }
-}
-
 TEST(CalendarDate, BytesFollowTheCalendarAndReadBackAsEncodeDateTimeGives) {
   std::mt19937_64 random(11);
   std::uniform_real_distribution<double> anyDay(-693593.0, 2958465.0);

@@ -1,7 +1,6 @@
 #include "wire/check_value.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -71,24 +70,18 @@ constexpr uint64_t PowerOfXMod(int n) {
   return r;
 }
 
-// x^64 divided by the polynomial, the remainder dropped (degree 48).
-constexpr uint64_t DivideXPower64() {
+// x^80 divided by the polynomial, the remainder dropped: x^64 plus the 64 bits returned.
+constexpr uint64_t DivideXPower80() {
+  unsigned __int128 rest = static_cast<unsigned __int128>(1) << 80;
   uint64_t quotient = 0;
-  // The dividend x^64 needs 65 bits: its top bit is handled first, the rest kept in `rest`.
-  uint64_t rest = 0;  // coefficients of x^0..x^63 of what is left
-  bool top = true;    // coefficient of x^64
-  for (int degree = 64; degree >= 16; --degree) {
-    const bool bit = degree == 64 ? top : ((rest >> degree) & 1) != 0;
-    if (!bit) continue;
-    quotient |= uint64_t(1) << (degree - 16);
-    // Subtract the polynomial times x^(degree - 16).
-    if (degree == 64) top = false;
-    else rest ^= uint64_t(1) << degree;
-    rest ^= uint64_t(0x1021) << (degree - 16);
+  for (int degree = 80; degree >= 16; --degree) {
+    if (((rest >> degree) & 1) == 0) continue;
+    if (degree - 16 < 64) quotient |= uint64_t(1) << (degree - 16);
+    rest ^= static_cast<unsigned __int128>(0x11021) << (degree - 16);
   }
   return quotient;
 }
-constexpr uint64_t kBarrettQuotient = DivideXPower64();
+constexpr uint64_t kBarrettQuotient = DivideXPower80();
 
 struct TailFactors {
   uint64_t high, low;
@@ -101,16 +94,14 @@ constexpr std::array<TailFactors, 16> MakeTailFactors() {
 }
 constexpr auto kTailFactors = MakeTailFactors();
 
-// The remainder modulo the polynomial of a value below x^80: the 16 bits above 64 move down as
-// their product with x^64 mod P; the 64 bits left are reduced by Barrett's method (exact over
-// GF(2), which has no carries).
+// The remainder modulo the polynomial of a value below x^80, by Barrett's method (exact over
+// GF(2), which has no carries): the quotient is the value's top 64 bits times x^80 / P, shifted
+// down by 64; the remainder's 16 bits are the value's less the quotient times P's low terms.
 [[gnu::target("pclmul,ssse3")]] inline uint16_t Reduce80(__m128i v) {
-  const __m128i t =
-      _mm_xor_si128(_mm_clmulepi64_si128(v, _mm_cvtsi64_si128(static_cast<int64_t>(PowerOfXMod(64))), 0x01),
-                    _mm_move_epi64(v));
-  const __m128i q = _mm_srli_si128(
-      _mm_clmulepi64_si128(_mm_srli_epi64(t, 16), _mm_cvtsi64_si128(static_cast<int64_t>(kBarrettQuotient)), 0x00), 6);
-  const __m128i r = _mm_xor_si128(t, _mm_clmulepi64_si128(q, _mm_cvtsi64_si128(0x11021), 0x00));
+  const __m128i top = _mm_srli_si128(v, 2);  // bits 16..79, nothing above
+  const __m128i product = _mm_clmulepi64_si128(top, _mm_cvtsi64_si128(static_cast<int64_t>(kBarrettQuotient)), 0x00);
+  const __m128i quotient = _mm_xor_si128(_mm_srli_si128(product, 8), top);  // the x^64 of x^80 / P
+  const __m128i r = _mm_xor_si128(v, _mm_clmulepi64_si128(quotient, _mm_cvtsi64_si128(0x1021), 0x00));
   return static_cast<uint16_t>(_mm_cvtsi128_si32(r));
 }
 
@@ -183,20 +174,6 @@ constexpr auto kLeadShuffles = MakeLeadShuffles();
     sum = _mm_xor_si128(sum, MultiplyByPlace(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse),
                                              factors - 1));
   return Reduce80(_mm_xor_si128(sum, other));
-}
-
-// Four whole blocks, as Crc16XmodemSpread takes them, from registers.
-[[gnu::target("pclmul,ssse3")]] inline __m128i PlacedWords(uint64_t first, uint64_t second, size_t blocksAfter) {
-  // Sixteen bytes, the first highest: each word's bytes reversed and the two words swapped.
-  const __m128i block =
-      _mm_set_epi64x(static_cast<int64_t>(__builtin_bswap64(first)), static_cast<int64_t>(__builtin_bswap64(second)));
-  return MultiplyByPlace(block, &kDistanceFactors[blocksAfter]);
-}
-
-[[gnu::target("pclmul,ssse3")]] uint16_t Crc16XmodemOfWordsFolded(uint64_t w0, uint64_t w1, uint64_t w2, uint64_t w3,
-                                                                   uint64_t w4, uint64_t w5, uint64_t w6, uint64_t w7) {
-  return Reduce80(_mm_xor_si128(_mm_xor_si128(PlacedWords(w0, w1, 3), PlacedWords(w2, w3, 2)),
-                                _mm_xor_si128(PlacedWords(w4, w5, 1), PlacedWords(w6, w7, 0))));
 }
 
 // Folding with carry-less multiplication: a 128-bit register, its first byte the highest
@@ -272,18 +249,6 @@ uint16_t Crc16XmodemUpdate(uint16_t crc, const uint8_t* bytes, size_t count) {
     return (count < 16 * (kSpreadBlocks + 1)) ? Crc16XmodemSpread(crc, bytes, count) : Crc16XmodemFolded(crc, bytes, count);
 #endif
   return Crc16XmodemTable(crc, bytes, count);
-}
-
-uint16_t Crc16XmodemOfWords(uint64_t w0, uint64_t w1, uint64_t w2, uint64_t w3, uint64_t w4, uint64_t w5,
-                            uint64_t w6, uint64_t w7) {
-#if defined(__x86_64__)
-  if (HasCarrylessMultiply()) return Crc16XmodemOfWordsFolded(w0, w1, w2, w3, w4, w5, w6, w7);
-#endif
-  static_assert(std::endian::native == std::endian::little, "the words hold the bytes as they lie in memory");
-  const uint64_t words[8] = {w0, w1, w2, w3, w4, w5, w6, w7};
-  uint8_t bytes[sizeof words];
-  std::memcpy(bytes, words, sizeof words);
-  return Crc16XmodemTable(0, bytes, sizeof bytes);
 }
 
 // Feeding bytes into the low end of the register leaves the remainder of the message itself,

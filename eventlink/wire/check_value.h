@@ -17,11 +17,6 @@ uint16_t ValueCheckBytewise(const uint8_t* bytes, size_t count);
 uint16_t Crc16Xmodem(const uint8_t* bytes, size_t count);
 // Continues a CRC-16/XMODEM from the register value `crc` (the CRC of the bytes before).
 uint16_t Crc16XmodemUpdate(uint16_t crc, const uint8_t* bytes, size_t count);
-// CRC-16/XMODEM of 64 bytes given as eight words, each holding eight bytes as they lie in
-// memory (little-endian), the first word first: for bytes just worked out in registers, which
-// the check then takes from there instead of reading them back from where they were stored.
-uint16_t Crc16XmodemOfWords(uint64_t w0, uint64_t w1, uint64_t w2, uint64_t w3, uint64_t w4, uint64_t w5,
-                            uint64_t w6, uint64_t w7);
 inline uint16_t Crc16Xmodem(std::string_view text) {
   return Crc16Xmodem(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }

@@ -121,7 +121,6 @@ struct OneEventPrefix {
   static constexpr size_t kEncodedBytes = 8 * kGroups;
   uint8_t bytes[3 * kArrayHeader + 5]{};
   uint16_t crc = 0;
-  uint16_t overFixedFields = 0;
   uint8_t encoded[kEncodedBytes]{};
   constexpr OneEventPrefix() {
     size_t n = 0;
@@ -149,11 +148,6 @@ struct OneEventPrefix {
       for (int bit = 0; bit < 8; ++bit) r = static_cast<uint16_t>((r & 0x8000) ? (r << 1) ^ 0x1021 : r << 1);
     }
     crc = r;
-    // The same register carried over the fixed fields as if they were all zero bytes: the
-    // check is linear, so this is the prefix's share of the check over the fixed fields.
-    for (size_t k = 0; k < kFixedBody - sizeof bytes; ++k)
-      for (int bit = 0; bit < 8; ++bit) r = static_cast<uint16_t>((r & 0x8000) ? (r << 1) ^ 0x1021 : r << 1);
-    overFixedFields = r;
     for (size_t g = 0; g < kGroups; ++g) {
       uint8_t flags = 0x80;
       for (size_t k = 0; k < 7; ++k) {
@@ -185,11 +179,9 @@ uint16_t EventBodyCheck(const uint8_t* body, size_t length) {
 }
 
 // The fields from EvCode to the text's length, behind the prefix's last byte (a zero): 64 bytes
-// as eight words, as Crc16XmodemOfWords takes them. Worked out in registers, so that the check
-// is taken from there: read back from memory, the bytes just stored one field at a time would
-// stall every wider load until the stores had gone through.
-// Eight named words, not an array: the compiler keeps them in registers (an array it would
-// keep on the stack and copy with wider loads, which stall on the stores just made).
+// as eight words, worked out in registers and stored with eight stores. Eight named words, not
+// an array: the compiler keeps them in registers (an array it would keep on the stack and copy
+// with wider loads, which stall on the stores just made).
 struct FixedFields {
   uint64_t w0, w1, w2, w3, w4, w5, w6, w7;
 
@@ -203,7 +195,6 @@ struct FixedFields {
     std::memcpy(p + 48, &w6, 8);
     std::memcpy(p + 56, &w7, 8);
   }
-  uint16_t Crc() const { return Crc16XmodemOfWords(w0, w1, w2, w3, w4, w5, w6, w7); }
 };
 static_assert(kFixedBody - sizeof(OneEventPrefix::bytes) + 1 == sizeof(FixedFields));
 static_assert(kOneEventPrefix.bytes[sizeof kOneEventPrefix.bytes - 1] == 0);
@@ -264,17 +255,7 @@ void AppendEventPacket(const TEvRecord& event, std::string_view text, TDynArrayS
   std::memcpy(body + kSkipped, kOneEventPrefix.bytes + kSkipped, kPrefixLength - kSkipped);
   const FixedFields fixed = MakeFixedFields(event, textLength);
   fixed.StoreAt(body + kPrefixLength - 1);
-  uint16_t check;
-  if (textLength >= kCheckBytes) {
-    // The check runs over all but the body's last two bytes, here the text's, and takes them in
-    // by XOR: the fixed fields' share from registers, continued over the text.
-    const uint8_t* text = body + kFixedBody;
-    const uint16_t overFixed = fixed.Crc() ^ kOneEventPrefix.overFixedFields;
-    check = static_cast<uint16_t>(Crc16XmodemUpdate(overFixed, text, textLength - kCheckBytes) ^
-                                  ((text[textLength - 2] << 8) | text[textLength - 1]));
-  } else {
-    check = PrefixedEventBodyCheck(body, bodyLength);  // the prefix was written above
-  }
+  const uint16_t check = PrefixedEventBodyCheck(body, bodyLength);
   body[bodyLength] = uint8_t(check);
   body[bodyLength + 1] = uint8_t(check >> 8);
 
