@@ -195,11 +195,17 @@ struct FixedFields {
     std::memcpy(p + 48, &w6, 8);
     std::memcpy(p + 56, &w7, 8);
   }
+  // The text's length is the last two bytes: set here and in the copy stored at `p`.
+  void SetTextLength(size_t length, uint8_t* p) {
+    w7 = (w7 & 0x0000FFFFFFFFFFFFull) | (uint64_t(length & 0xFFFF) << 48);
+    std::memcpy(p + 56, &w7, 8);
+  }
 };
 static_assert(kFixedBody - sizeof(OneEventPrefix::bytes) + 1 == sizeof(FixedFields));
 static_assert(kOneEventPrefix.bytes[sizeof kOneEventPrefix.bytes - 1] == 0);
 
-inline FixedFields MakeFixedFields(const TEvRecord& event, size_t textLength) {
+// The text's length is left 0 (see SetTextLength).
+inline FixedFields MakeFixedFields(const TEvRecord& event) {
   const CalendarDateBytes d1 = EncodeCalendarDateBytes(event.Time1);
   // Time3 is Time2 in every event a client sends, and Time2 is often Time1.
   const CalendarDateBytes d2 = event.Time2 == event.Time1 ? d1 : EncodeCalendarDateBytes(event.Time2);
@@ -215,7 +221,7 @@ inline FixedFields MakeFixedFields(const TEvRecord& event, size_t textLength) {
       d1.head,
       d1.tail | (tD << 8) | (d2.head << 16),
       (d2.head >> 48) | (uint64_t(d2.tail) << 16) | (tD << 24) | (d3.head << 32),
-      (d3.head >> 32) | (uint64_t(d3.tail) << 32) | (tS << 40) | (uint64_t(textLength & 0xFFFF) << 48),
+      (d3.head >> 32) | (uint64_t(d3.tail) << 32) | (tS << 40),
   };
 }
 
@@ -233,6 +239,19 @@ void AppendEventPacket(const TEvRecord& event, std::string_view text, TDynArrayS
   uint8_t local[kFixedBody + kEventTextMax + kCheckBytes + 16];
   std::vector<uint8_t> large;
   uint8_t* body = local;
+  // [5, [[ up to the first field: the same bytes for every event. Their whole groups go out
+  // already encoded; the check starts after them from its register value. So only the bytes
+  // after those groups are written here, with the fields. They are stored before the text is
+  // converted, so that they have reached the cache when the check reads them back (a wider
+  // load over stores still on their way waits for them).
+  constexpr size_t kPrefixLength = sizeof kOneEventPrefix.bytes;
+  constexpr size_t kSkipped = OneEventPrefix::kGroupBytes;
+  FixedFields fixed = MakeFixedFields(event);
+  auto placeFixed = [&](uint8_t* at) {
+    std::memcpy(at + kSkipped, kOneEventPrefix.bytes + kSkipped, kPrefixLength - kSkipped);
+    fixed.StoreAt(at + kPrefixLength - 1);
+  };
+  placeFixed(body);
   // The text goes straight to its place behind the fixed fields; only a text with characters
   // outside the code page's table takes the general conversion.
   size_t textLength = 0;
@@ -243,18 +262,12 @@ void AppendEventPacket(const TEvRecord& event, std::string_view text, TDynArrayS
     if (kFixedBody + textLength + kCheckBytes > sizeof local) {
       large.resize(kFixedBody + textLength + kCheckBytes);
       body = large.data();
+      placeFixed(body);
     }
     if (textLength > 0) std::memcpy(body + kFixedBody, converted.data(), textLength);
   }
+  fixed.SetTextLength(textLength, body + kPrefixLength - 1);
   const size_t bodyLength = kFixedBody + textLength;
-  // [5, [[ up to the first field: the same bytes for every event. Their whole groups go out
-  // already encoded; the check starts after them from its register value. So only the bytes
-  // after those groups are written here.
-  constexpr size_t kPrefixLength = sizeof kOneEventPrefix.bytes;
-  constexpr size_t kSkipped = OneEventPrefix::kGroupBytes;
-  std::memcpy(body + kSkipped, kOneEventPrefix.bytes + kSkipped, kPrefixLength - kSkipped);
-  const FixedFields fixed = MakeFixedFields(event, textLength);
-  fixed.StoreAt(body + kPrefixLength - 1);
   const uint16_t check = PrefixedEventBodyCheck(body, bodyLength);
   body[bodyLength] = uint8_t(check);
   body[bodyLength + 1] = uint8_t(check >> 8);
