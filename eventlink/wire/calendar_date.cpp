@@ -10,6 +10,10 @@ namespace {
 // 0001-01-01 and the day after 9999-12-31: the range the calendar form can carry.
 constexpr double kFirstDay = -693593.0;
 constexpr double kEndDay = 2958466.0;
+// The same as whole day counts, compared without a conversion.
+constexpr int64_t kFirstDayCount = -693593;
+constexpr int64_t kEndDayCount = 2958466;
+static_assert(kFirstDayCount == kFirstDay && kEndDayCount == kEndDay);
 constexpr uint32_t kMsPerSecond = 1000;
 
 // Events of one stream mostly fall on the same day: the calendar arithmetic is done once for
@@ -61,7 +65,7 @@ static_assert(kFirstDay + 1 == -693592.0 && kEndDay - 1 == 2958465.0, "HasCalend
 bool HasCalendarFormNearEdge(platform::DateTime value) {
   if (!RoughlyInRange(value)) return false;
   const platform::DayAndMs split = Split(value);
-  return split.days >= kFirstDay && split.days < kEndDay;
+  return split.days >= kFirstDayCount && split.days < kEndDayCount;
 }
 
 void EncodeCalendarDate(platform::DateTime value, uint8_t* bytes) {
@@ -74,7 +78,7 @@ CalendarDateBytes EncodeCalendarDateBytes(platform::DateTime value) {
   // Checked after rounding to the millisecond, which may carry into the next day.
   if (!RoughlyInRange(value)) throw platform::EConvertError("Invalid argument to date encode");
   const platform::DayAndMs split = Split(value);
-  if (split.days < kFirstDay || split.days >= kEndDay)
+  if (split.days < kFirstDayCount || split.days >= kEndDayCount)
     throw platform::EConvertError("Invalid argument to date encode");
   thread_local DayCache days;
   DayCache::Day* cache = &days.entries[0];
