@@ -116,15 +116,8 @@ int32_t SendEventToES_Ex(int32_t EvCode, int32_t Key1, int32_t Key2, int32_t Key
                          const char* text, double Time1, double Time2) {
   // Filled here, from the arguments' registers: inside the lambdas the arguments would be read
   // back from where they were stored, two at a time, which stalls on the two single stores.
-  eventlink::TEvRecord event;
-  event.EvCode = EvCode;
-  event.Key1 = Key1;
-  event.Key2 = Key2;
-  event.Key3 = Key3;
-  event.Key4 = Key4;
-  event.Key5 = Key5;
-  event.Time1 = Time1;
-  event.Time2 = Time2;
+  // (Time3 is Time2, as the connection sends it.)
+  eventlink::TEvRecord event{EvCode, Key1, Key2, Key3, Key4, Key5, Time1, Time2, Time2, {}};
   return Guard<int32_t>(ES_FAILED, [&] {
     return OnDefaultConnection<int32_t>(0, [&](TTCPClientSocket& c) {
       return c.SendEventLocked(event, text ? std::string_view(text) : std::string_view());
