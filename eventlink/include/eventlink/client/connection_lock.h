@@ -99,6 +99,7 @@ class TConnectionLock {
   // Only the holder writes its own id here, so a thread reads its own id only while it holds the
   // lock: that is how a nested lock() knows.
   std::atomic<std::thread::id> owner_{};
+  static_assert(std::atomic<std::thread::id>::is_always_lock_free);
   uint32_t depth_ = 0;     // the holder's
   bool byFavour_ = false;  // the holder's: which of the two it holds
 };
