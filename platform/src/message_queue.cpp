@@ -156,14 +156,41 @@ MessageQueue::~MessageQueue() {
 }
 
 bool MessageQueue::Post(Task task) {
+  bool signal;
   {
     std::lock_guard lock(mutex_);
     if (shutDown_) return false;
     queued_.push_back(std::move(task));
+    signal = ClaimWakeSignal();
   }
+  if (signal) SignalWake();
+  return true;
+}
+
+// Another thread may be waiting in ProcessMessages, a loop may wait on the descriptor; the
+// owning thread itself, without such a loop, finds the call when it next pumps. One write
+// serves every post until the queue drains it (a system call each is dear to a busy poster).
+bool MessageQueue::ClaimWakeSignal() const {
+  if (wakeSignalled_ || (IsOwnerThread() && !fdHandedOut_.load(std::memory_order_relaxed))) return false;
+  wakeSignalled_ = true;
+  return true;
+}
+
+void MessageQueue::SignalWake() const {
   const uint64_t one = 1;
   [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
-  return true;
+}
+
+int MessageQueue::Fd() const {
+  bool signal = false;
+  {
+    std::lock_guard lock(mutex_);
+    fdHandedOut_.store(true, std::memory_order_relaxed);
+    // Calls the owner posted before without a signal: the descriptor must show them too.
+    if (!queued_.empty()) signal = ClaimWakeSignal();
+  }
+  if (signal) SignalWake();
+  return epollFd_;
 }
 
 bool MessageQueue::Send(Task task, const CancelToken* token) {
@@ -442,22 +469,30 @@ int MessageQueue::ProcessMessages(int timeoutMs) {
   if (n < 0) n = 0;
 
   int handled = 0;
+  // The wake descriptor is read only when it was written: drained first, then marked so under
+  // the lock that also counts the calls, so that a post in between is either counted here or
+  // writes again.
+  const bool woken = std::any_of(events, events + n, [](const epoll_event& e) { return e.data.u64 >> 32 == kKindWake; });
+  if (woken) DrainWakeFd();
   // Queued calls first, in order; only those present now, so a call that re-posts itself
   // cannot starve timers and descriptors.
-  DrainWakeFd();
   size_t budget;
   {
     std::lock_guard lock(mutex_);
+    if (woken) wakeSignalled_ = false;
     budget = queued_.size();
   }
   while (budget-- > 0 && RunOneQueuedCall()) ++handled;
+  bool signal = false;
   {
     std::lock_guard lock(mutex_);
-    if (!queued_.empty()) {
-      const uint64_t one = 1;
-      [[maybe_unused]] ssize_t w = write(wakeFd_, &one, sizeof one);
+    // Calls posted meanwhile wait for the next pass: a loop waiting on the descriptor must see them.
+    if (!queued_.empty() && !wakeSignalled_ && fdHandedOut_.load(std::memory_order_relaxed)) {
+      wakeSignalled_ = true;
+      signal = true;
     }
   }
+  if (signal) SignalWake();
 
   for (int i = 0; i < n; ++i) {
     const uint64_t tag = events[i].data.u64;

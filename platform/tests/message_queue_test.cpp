@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -145,6 +146,69 @@ TEST(MessageQueue, FdBecomesReadableWhenWorkIsPending) {
   EXPECT_EQ(poll(&pfd, 1, 100), 1);
   q.ProcessMessages(0);
   EXPECT_EQ(poll(&pfd, 1, 0), 0);
+}
+
+// The owner's own posts, before anyone asked for the descriptor: the next pump runs them at
+// once instead of waiting out its timeout; asked for later, the descriptor shows them.
+TEST(MessageQueue, OwnPostsRunOnTheNextPumpAndShowOnTheDescriptorOnceAskedFor) {
+  MessageQueue q;
+  int ran = 0;
+  q.Post([&] { ++ran; });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(q.ProcessMessages(20000), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(ran, 1);
+
+  q.Post([&] { ++ran; });
+  pollfd pfd{q.Fd(), POLLIN, 0};
+  EXPECT_EQ(poll(&pfd, 1, 100), 1);
+  q.ProcessMessages(0);
+  EXPECT_EQ(ran, 2);
+  EXPECT_EQ(poll(&pfd, 1, 0), 0);
+}
+
+// Posts from another thread share one signal; one pass runs them all and leaves the descriptor
+// quiet, so a loop waiting on it does not spin.
+TEST(MessageQueue, ManyPostsOnePassAndTheDescriptorQuietAfter) {
+  MessageQueue q;
+  pollfd pfd{q.Fd(), POLLIN, 0};
+  int ran = 0;
+  std::thread([&] {
+    for (int i = 0; i < 100; ++i) q.Post([&] { ++ran; });
+  }).join();
+  EXPECT_EQ(q.ProcessMessages(0), 100);
+  EXPECT_EQ(poll(&pfd, 1, 0), 0);
+  EXPECT_EQ(ran, 100);
+}
+
+// A poster that waits for each call to run before the next, mixed with the owner's own posts:
+// every post must wake a pump that waits (a lost signal would leave it waiting its 3 s out).
+TEST(MessageQueue, NoPostIsLeftWaitingForThePumpsTimeout) {
+  MessageQueue q;
+  constexpr int kRounds = 3000;
+  std::atomic<int> ran{0};
+  std::atomic<bool> stop{false};
+  std::thread poster([&] {
+    for (int i = 1; i <= kRounds && !stop; ++i) {
+      q.Post([&] { ++ran; });
+      while (ran < i && !stop) std::this_thread::yield();
+    }
+  });
+  auto longest = std::chrono::steady_clock::duration::zero();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int own = 0;
+  while (ran < kRounds && std::chrono::steady_clock::now() < deadline) {
+    if (ran % 7 == 0) q.Post([&] { ++own; });
+    const auto start = std::chrono::steady_clock::now();
+    q.ProcessMessages(3000);
+    longest = std::max(longest, std::chrono::steady_clock::now() - start);
+  }
+  stop = true;
+  poster.join();
+  EXPECT_EQ(ran, kRounds);
+  EXPECT_LT(longest, std::chrono::milliseconds(2500));
+  q.ProcessMessages(0);
+  EXPECT_GT(own, 0);
 }
 
 TEST(MessageQueue, EachThreadHasItsOwnQueue) {

@@ -107,8 +107,11 @@ class MessageQueue {
   int ProcessMessages(int timeoutMs);
   // Runs ready work until `stop` says so or `timeoutMs` has passed; for message-pumping pauses.
   void PumpUntil(const std::function<bool()>& stop, int timeoutMs);
-  // The descriptor that becomes readable when the queue has work.
-  int Fd() const { return epollFd_; }
+  // The descriptor that becomes readable when the queue has work, for a loop that waits on it
+  // instead of in ProcessMessages (a GUI loop). Until it has been asked for, a call the owning
+  // thread posts to its own queue does not signal the descriptor: that thread runs it with its
+  // next ProcessMessages, which then does not wait.
+  int Fd() const;
 
  private:
   struct TimerEntry;
@@ -122,6 +125,10 @@ class MessageQueue {
   void ArmReserveClock();
   void DispatchWatch(WatchId id, uint32_t epollEvents);
   void DrainWakeFd();
+  // Whether a post must make the descriptor readable; marks it so when it must. The caller
+  // holds mutex_ and, on true, writes the wake descriptor after releasing it.
+  bool ClaimWakeSignal() const;
+  void SignalWake() const;
 
   std::thread::id owner_;
   int epollFd_ = -1;
@@ -132,6 +139,10 @@ class MessageQueue {
 
   mutable std::mutex mutex_;
   std::deque<Task> queued_;
+  // The wake descriptor has been written and not yet drained: further posts need not write it.
+  mutable bool wakeSignalled_ = false;
+  // Fd() was asked for: someone may wait on the descriptor rather than in ProcessMessages.
+  mutable std::atomic<bool> fdHandedOut_{false};
   std::unordered_map<TimerId, std::shared_ptr<TimerEntry>> timers_;
   std::unordered_map<WatchId, std::shared_ptr<WatchEntry>> watches_;
   uint32_t nextId_ = 1;
