@@ -41,6 +41,26 @@ void BM_BuildEventPacket(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildEventPacket);
 
+// Packets of a stream as a source sends them: keys counting up, times a millisecond apart (their
+// doubles fall on either side of the whole millisecond in no regular pattern).
+void BM_BuildEventPacketsOfAStream(benchmark::State& state) {
+  TEvRecord event = SampleEvent();
+  const double start = event.Time1;
+  TDynArrayStream out;
+  int32_t i = 0;
+  for (auto _ : state) {
+    event.Key1 = i;
+    event.Time1 = start + i * platform::kOneMs;
+    event.Time2 = event.Time3 = event.Time1;
+    ++i;
+    out.Clear();
+    AppendEventPacket(event, out);
+    benchmark::DoNotOptimize(out.Data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BuildEventPacketsOfAStream);
+
 // The same packet through a Variant tree and the general encoder (every other packet kind).
 void BM_BuildEventPacketGeneral(benchmark::State& state) {
   const TEvRecord event = SampleEvent();
