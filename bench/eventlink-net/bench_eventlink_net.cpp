@@ -111,12 +111,18 @@ void BM_SendEventToES(benchmark::State& state) {
 }
 BENCHMARK(BM_SendEventToES)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The same packet bytes the client sends, written by a bare socket: `perSend` packets a call.
-void RawSocketRun(benchmark::State& state, int perSend) {
+// What a bare socket writes in one call: `perSend` times the packet the client sends.
+eventlink::TDynArrayStream RawChunk(int perSend) {
   eventlink::TEvRecord event{1, 0, 2, 3, 4, 5, kTime, kTime, kTime, "bench"};
   const auto packet = eventlink::BuildValuePacket(eventlink::MakeEventsPacket(event));
   eventlink::TDynArrayStream chunk;
   for (int i = 0; i < perSend; ++i) chunk.Append(packet.Data(), packet.Length());
+  return chunk;
+}
+
+// The same packet bytes the client sends, written by a bare socket: `perSend` packets a call.
+void RawSocketRun(benchmark::State& state, int perSend) {
+  const eventlink::TDynArrayStream chunk = RawChunk(perSend);
   const int fd = ConnectRaw(Server().Port());
   if (fd < 0) {
     state.SkipWithError("connect failed");
@@ -155,10 +161,7 @@ void BM_SendEventToESAlternatingWithRaw(benchmark::State& state) {
   ConnectToES_Ex("bench");
   auto connection = eventlink::ProcessPool().DefaultConnection();
   while (!connection->ValueEvents()) ESProcessMessages(5);
-  eventlink::TEvRecord event{1, 0, 2, 3, 4, 5, kTime, kTime, kTime, "bench"};
-  const auto packet = eventlink::BuildValuePacket(eventlink::MakeEventsPacket(event));
-  eventlink::TDynArrayStream chunk;
-  for (int i = 0; i < kPerSend; ++i) chunk.Append(packet.Data(), packet.Length());
+  const eventlink::TDynArrayStream chunk = RawChunk(kPerSend);
   const int fd = ConnectRaw(Server().Port());
   if (fd < 0) {
     state.SkipWithError("connect failed");
