@@ -15,9 +15,7 @@ int64_t WholeMs(platform::DateTime value) { return platform::WholeMsOf(value); }
 
 }  // namespace
 
-int32_t TDaylightSpan::Period(const otherutils::TDaylightRules& rules, platform::DateTime time) {
-  // (False for NaN.)
-  if (&rules == rules_ && time >= fromTime_ && time <= toTime_) return period_;
+int32_t TDaylightSpan::PeriodOutsideSpan(const otherutils::TDaylightRules& rules, platform::DateTime time) {
   // Far outside the calendar's years the rounding above would not be exact: no span is kept.
   if (!std::isfinite(time) || std::fabs(time) > 1e7) return otherutils::DaylightPeriodOf(rules, time);
   const int64_t ms = WholeMs(time);

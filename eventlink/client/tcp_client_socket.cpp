@@ -328,11 +328,14 @@ int32_t TTCPClientSocket::SendEventLocked(TEvRecord& event, std::string_view tex
   // Once the kernel has refused bytes, a slow server would cost a refused send per event: the
   // kernel is asked again every few events only (the writable report and the resend timer
   // ask too, when the thread pumps).
-  if (gatherFlushPosted_ && IsConnected() && !UnderBufferLimit() &&
-      (!WaitingForSocket() || ++eventsWhileBlocked_ % kRetryBlockedEvery == 0))
+  bool underLimit = UnderBufferLimit();
+  if (!underLimit && gatherFlushPosted_ && IsConnected() &&
+      (!WaitingForSocket() || ++eventsWhileBlocked_ % kRetryBlockedEvery == 0)) {
     Flush();
+    underLimit = UnderBufferLimit();
+  }
   int32_t result = kEventBufferFull;
-  if (UnderBufferLimit()) {
+  if (underLimit) {
     if (ValueEvents_) {
       // Built straight into the send buffer; the bytes are those of the general encoder.
       const size_t before = SendBuffer_.Length();

@@ -13,10 +13,16 @@ namespace eventlink {
 
 class TDaylightSpan {
  public:
-  // What otherutils::DaylightPeriodOf(rules, time) answers.
-  int32_t Period(const otherutils::TDaylightRules& rules, platform::DateTime time);
+  // What otherutils::DaylightPeriodOf(rules, time) answers. Inline for a time inside the kept
+  // span (false for NaN), the case of nearly every event.
+  int32_t Period(const otherutils::TDaylightRules& rules, platform::DateTime time) {
+    if (&rules == rules_ && time >= fromTime_ && time <= toTime_) return period_;
+    return PeriodOutsideSpan(rules, time);
+  }
 
  private:
+  int32_t PeriodOutsideSpan(const otherutils::TDaylightRules& rules, platform::DateTime time);
+
   // Milliseconds since the epoch, inclusive; empty while from_ > to_.
   int64_t from_ = 1;
   int64_t to_ = 0;
