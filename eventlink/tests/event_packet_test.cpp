@@ -249,6 +249,29 @@ TEST(CalendarDate, BytesFollowTheCalendarAndReadBackAsEncodeDateTimeGives) {
     ASSERT_TRUE(DecodeCalendarDate(bytes, back));
     EXPECT_EQ(back, platform::EncodeDateTime(y, mo, d, h, mi, s, ms));
   }
+  // Streams of times a few milliseconds apart, one way and the other, and two streams taking
+  // turns (a sender whose Time2 is another day's): across seconds, midnight and the epoch, and
+  // at the half milliseconds where the rounding turns.
+  for (const double start : {45306.5 - 0.01, 45307.0 - 0.0003, 0.00002, -0.00002, -3.99999, 2958465.99999}) {
+    for (const double step : {platform::kOneMs, -platform::kOneMs * 3, platform::kOneMs * 0.5}) {
+      for (int i = 0; i < 3000; ++i) {
+        const double value = start + i * step;
+        const double other = (i % 3 == 0) ? value + 1.5 : 0.0;
+        for (const double time : {value, other}) {
+          if (!HasCalendarForm(time)) continue;
+          uint8_t bytes[kCalendarDateBytes];
+          EncodeCalendarDate(time, bytes);
+          int y, mo, d, h, mi, s, ms;
+          platform::DecodeDate(time, y, mo, d);
+          platform::DecodeTime(time, h, mi, s, ms);
+          const uint8_t expected[kCalendarDateBytes] = {uint8_t(d),  uint8_t(mo), uint8_t(y), uint8_t(y >> 8),
+                                                        uint8_t(h),  uint8_t(mi), uint8_t(s), uint8_t(ms & 0xFF),
+                                                        uint8_t(ms >> 8)};
+          ASSERT_TRUE(std::equal(bytes, bytes + kCalendarDateBytes, expected)) << start << " + " << i << " steps";
+        }
+      }
+    }
+  }
   // Fields that name no date or time.
   for (const auto& fields : std::vector<std::array<int, 7>>{
            {2023, 2, 29, 0, 0, 0, 0}, {2024, 13, 1, 0, 0, 0, 0}, {2024, 1, 0, 0, 0, 0, 0},

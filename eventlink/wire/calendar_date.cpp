@@ -21,11 +21,18 @@ constexpr uint32_t kMsPerSecond = 1000;
 // leaves Time2 at 0 sends today and 1899-12-30 with every event). Per thread, as the codec
 // runs on several.
 struct DayCache {
+  // Far from any millisecond count a date has (below 2^50): no count falls in its second.
+  static constexpr int64_t kNoSecond = int64_t(1) << 60;
   struct Day {
     int64_t days = INT64_MIN;
     uint32_t dateBytes = 0;        // day, month, year (16 bits)
     uint32_t second = UINT32_MAX;  // of the day, whose bytes follow
     uint32_t timeBytes = 0;        // hour, minute, second
+    // The second as whole milliseconds since the epoch, where it starts, and the first seven
+    // bytes of every time in it (the low byte of the milliseconds left 0). Kept for days from
+    // the epoch on only, where a day's milliseconds count up with the time.
+    int64_t secondStartMs = kNoSecond;
+    uint64_t secondHead = 0;
   };
   Day entries[2];
   uint8_t replace = 0;  // the entry a new day takes
@@ -77,10 +84,18 @@ void EncodeCalendarDate(platform::DateTime value, uint8_t* bytes) {
 CalendarDateBytes EncodeCalendarDateBytes(platform::DateTime value) {
   // Checked after rounding to the millisecond, which may carry into the next day.
   if (!RoughlyInRange(value)) throw platform::EConvertError("Invalid argument to date encode");
+  thread_local DayCache days;
+  // Times of one stream mostly fall in the second of the one before: only the milliseconds
+  // change, and no division is needed to find the day and the second. (A cached second lies
+  // inside the calendar's range.)
+  const int64_t total = platform::WholeMsOf(value);
+  for (const DayCache::Day& entry : days.entries) {
+    const uint64_t ms = uint64_t(total) - uint64_t(entry.secondStartMs);
+    if (ms < kMsPerSecond) return {entry.secondHead | (ms << 56), static_cast<uint8_t>(ms >> 8)};
+  }
   const platform::DayAndMs split = Split(value);
   if (split.days < kFirstDayCount || split.days >= kEndDayCount)
     throw platform::EConvertError("Invalid argument to date encode");
-  thread_local DayCache days;
   DayCache::Day* cache = &days.entries[0];
   if (cache->days != split.days) {
     cache = &days.entries[1];
@@ -102,6 +117,8 @@ CalendarDateBytes EncodeCalendarDateBytes(platform::DateTime value) {
   if (second != cache->second) {
     cache->second = second;
     cache->timeBytes = (second / 3600) | ((second / 60 % 60) << 8) | ((second % 60) << 16);
+    cache->secondHead = cache->dateBytes | (uint64_t(cache->timeBytes) << 32);
+    cache->secondStartMs = total >= 0 ? total - ms : DayCache::kNoSecond;
   }
   // Day, month, year, hour, minute, second and the low byte of the milliseconds as one word.
   return {cache->dateBytes | (uint64_t(cache->timeBytes) << 32) | (uint64_t(ms & 0xFF) << 56),
