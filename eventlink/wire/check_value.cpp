@@ -37,7 +37,9 @@ constexpr std::array<std::array<uint16_t, 256>, kSliceCount> MakeSlices() {
 
 constexpr auto kSlices = MakeSlices();
 
-uint16_t Crc16XmodemTable(uint16_t crc, const uint8_t* bytes, size_t count) {
+// Not inlined into Crc16XmodemUpdate, whose other paths then go straight on to their function
+// without saving and restoring the table loop's registers.
+[[gnu::noinline]] uint16_t Crc16XmodemTable(uint16_t crc, const uint8_t* bytes, size_t count) {
   uint16_t r = crc;
   size_t i = 0;
   // Sixteen table look-ups per step are independent of each other; only the register chains.
@@ -230,10 +232,14 @@ constexpr auto kLeadShuffles = MakeLeadShuffles();
   return Reduce80(shifted);
 }
 
-bool HasCarrylessMultiply() {
-  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
-  return has;
+// Set when the library is loaded, read without a guard on every check. Until then (a check
+// made by another library's static initialisation) it is false and the table serves.
+bool DetectCarrylessMultiply() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
 }
+const bool g_hasCarrylessMultiply = DetectCarrylessMultiply();
+inline bool HasCarrylessMultiply() { return g_hasCarrylessMultiply; }
 #endif
 
 // Below this, the table is as quick as the fold's set-up and finish.
