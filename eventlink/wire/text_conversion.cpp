@@ -277,10 +277,14 @@ template <bool kMayCut>
   return true;
 }
 
-bool HasByteShuffle() {
-  static const bool has = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-  return has;
+// Set when the library is loaded and read without a guard; false (a character at a time) for a
+// conversion done by another file's static initialisation before then.
+bool DetectByteShuffle() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
 }
+const bool g_hasByteShuffle = DetectByteShuffle();
+inline bool HasByteShuffle() { return g_hasByteShuffle; }
 #endif
 
 // The loop of TryUtf8ToWireCut; without kMayCut the text cannot outgrow the limit (a code page

@@ -79,10 +79,14 @@ constexpr auto kSpreadHighBits = MakeSpreadTable();
   return start;
 }
 
-bool HasByteShuffle() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
+// Set when the program is loaded and read without a guard; false (the word steps) for a coding
+// done by another file's static initialisation before then.
+bool DetectByteShuffle() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3");
 }
+const bool g_hasByteShuffle = DetectByteShuffle();
+inline bool HasByteShuffle() { return g_hasByteShuffle; }
 
 #endif
 
