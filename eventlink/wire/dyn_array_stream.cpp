@@ -72,9 +72,10 @@ void TMemoryStreamEx::Reserve(size_t capacity) {
   capacity_ = rounded;
 }
 
-size_t TMemoryStreamEx::CheckedEnd(size_t count) const {
-  if (position_ > SIZE_MAX - count) throw EStreamError("Out of memory while expanding memory stream");
-  return position_ + count;
+size_t TMemoryStreamEx::CheckedEnd(size_t count, size_t slack) const {
+  if (position_ > SIZE_MAX - count || slack > SIZE_MAX - count - position_)
+    throw EStreamError("Out of memory while expanding memory stream");
+  return position_ + count + slack;
 }
 
 void TMemoryStreamEx::WriteSlow(const void* bytes, size_t count) {

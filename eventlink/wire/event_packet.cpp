@@ -273,11 +273,13 @@ void AppendEventPacket(const TEvRecord& event, std::string_view text, TDynArrayS
   body[bodyLength + 1] = uint8_t(check >> 8);
 
   const size_t total = bodyLength + kCheckBytes;
-  uint8_t* o = out.WriteSpace(SevenBitEncodedLength(total) + 2);
+  // Seven bytes of room more: the coder stores the last group as one word. The end marker
+  // then takes the first of them.
+  uint8_t* o = out.WriteSpace(SevenBitEncodedLength(total) + 2, 7);
   *o++ = kValuePacketStart;
   std::memcpy(o, kOneEventPrefix.encoded, sizeof kOneEventPrefix.encoded);
   o += sizeof kOneEventPrefix.encoded;
-  platform::SevenBitEncode(body + kSkipped, total - kSkipped, o);
+  platform::SevenBitEncodeWithSlack(body + kSkipped, total - kSkipped, o);
   o += SevenBitEncodedLength(total - kSkipped);
   *o = kValuePacketEnd;
 }

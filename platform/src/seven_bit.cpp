@@ -92,7 +92,12 @@ inline bool HasByteShuffle() { return g_hasByteShuffle; }
 
 }  // namespace
 
-void SevenBitEncode(const uint8_t* bytes, size_t count, uint8_t* out) {
+namespace {
+
+// With kSlack the last group's bytes and flag go out as one eight-byte store, which may write
+// up to seven bytes past them.
+template <bool kSlack>
+void Encode(const uint8_t* bytes, size_t count, uint8_t* out) {
   size_t start = 0;
 #if defined(__x86_64__)
   // Whole groups by the widest steps the processor has; the loops below finish.
@@ -119,7 +124,10 @@ void SevenBitEncode(const uint8_t* bytes, size_t count, uint8_t* out) {
     word >>= 8 * (8 - n);
     const uint64_t flag = 0x80 | (((((word >> 7) & kLowBitsOfSeven) * kGatherHighBits) >> 56) & 0x7F);
     const uint64_t encoded = (word | (kHighBitsOfSeven & ((uint64_t(1) << (8 * n)) - 1))) | (flag << (8 * n));
-    for (size_t k = 0; k <= n; ++k) out[k] = static_cast<uint8_t>(encoded >> (8 * k));
+    if constexpr (kSlack)
+      std::memcpy(out, &encoded, 8);
+    else
+      for (size_t k = 0; k <= n; ++k) out[k] = static_cast<uint8_t>(encoded >> (8 * k));
     return;
   }
   unsigned flags = 0x80;
@@ -130,6 +138,12 @@ void SevenBitEncode(const uint8_t* bytes, size_t count, uint8_t* out) {
   }
   out[n] = static_cast<uint8_t>(flags);
 }
+
+}  // namespace
+
+void SevenBitEncode(const uint8_t* bytes, size_t count, uint8_t* out) { Encode<false>(bytes, count, out); }
+
+void SevenBitEncodeWithSlack(const uint8_t* bytes, size_t count, uint8_t* out) { Encode<true>(bytes, count, out); }
 
 void SevenBitDecode(const uint8_t* bytes, size_t count, uint8_t* out, SevenBitDecoding rule) {
   const bool fromFlag = rule == SevenBitDecoding::kFromFlag;

@@ -52,6 +52,20 @@ TEST(SevenBitCode, KnownGroupsEncodeAsDocumented) {
   }
 }
 
+// The coder with room after its output: the same bytes, and nothing written beyond the room.
+TEST(SevenBitCode, WithSlackTheSameBytesAndNothingPastTheSevenSpare) {
+  std::mt19937 random(13);
+  for (size_t n = 0; n <= 200; ++n) {
+    Bytes in(n);
+    for (auto& b : in) b = static_cast<uint8_t>(random());
+    const size_t length = SevenBitEncodedLength(n);
+    Bytes out(length + 7 + 16, 0x5A);
+    SevenBitEncodeWithSlack(in.data(), n, out.data());
+    ASSERT_EQ(Bytes(out.begin(), out.begin() + static_cast<ptrdiff_t>(length)), EncodeByTheRule(in)) << n << " bytes";
+    ASSERT_EQ(std::count(out.begin() + static_cast<ptrdiff_t>(length + 7), out.end(), 0x5A), 16) << n << " bytes";
+  }
+}
+
 TEST(SevenBitCode, EveryLengthMatchesTheByteRuleAndRoundTripsInPlace) {
   std::mt19937 random(7);
   for (size_t n = 0; n <= 200; ++n) {

@@ -21,6 +21,9 @@ constexpr size_t SevenBitDecodedLength(size_t count) {
 
 // Writes SevenBitEncodedLength(count) bytes to `out`, which must not overlap `bytes`.
 void SevenBitEncode(const uint8_t* bytes, size_t count, uint8_t* out);
+// The same, for a caller with room for seven bytes more after them: the last group may go out
+// as one eight-byte store, and what it writes past the encoded bytes is left unspecified.
+void SevenBitEncodeWithSlack(const uint8_t* bytes, size_t count, uint8_t* out);
 
 // How a decoded byte gets its high bit. Both agree on every well-formed encoding; they differ
 // only for a data byte that arrives with its high bit clear.

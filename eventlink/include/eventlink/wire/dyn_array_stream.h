@@ -55,8 +55,10 @@ class TMemoryStreamEx {
     }
   }
   // Room for `count` bytes at the position, which moves past them; the caller fills them in.
-  uint8_t* WriteSpace(size_t count) {
-    if (count > capacity_ - position_) Reserve(CheckedEnd(count));
+  // With `slack`, the `slack` bytes after them are allocated too, for a writer that may store
+  // past its end: they are not content, and a later write takes their place.
+  uint8_t* WriteSpace(size_t count, size_t slack = 0) {
+    if (count > capacity_ - position_ || slack > capacity_ - position_ - count) Reserve(CheckedEnd(count, slack));
     uint8_t* at = data_ + position_;
     position_ += count;
     if (position_ > size_) size_ = position_;
@@ -126,7 +128,7 @@ class TMemoryStreamEx {
 
  private:
   void WriteSlow(const void* bytes, size_t count);
-  size_t CheckedEnd(size_t count) const;
+  size_t CheckedEnd(size_t count, size_t slack = 0) const;
   [[noreturn]] static void ThrowReadError();
 
   uint8_t* data_ = nullptr;
