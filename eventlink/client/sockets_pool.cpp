@@ -256,6 +256,11 @@ TTCPClientSocket* TTCPSocketsPool::TryLockDefaultConnection() {
     seen.connection->Lock().lock();
     return seen.connection;
   }
+  return TryLockDefaultConnectionFromPool();
+}
+
+[[gnu::noinline]] TTCPClientSocket* TTCPSocketsPool::TryLockDefaultConnectionFromPool() {
+  DefaultSeen& seen = t_defaultSeen;
   std::lock_guard lock(lock_);
   if (!default_ || !default_->Socket || !default_->Socket->Lock().try_lock()) return nullptr;
   TTCPClientSocket* connection = default_->Socket.get();
@@ -303,13 +308,20 @@ std::mutex g_poolSlotMutex;
 std::atomic<TTCPSocketsPool*> g_currentPool{nullptr};
 }  // namespace
 
-TTCPSocketsPool& ProcessPool() {
-  if (TTCPSocketsPool* pool = g_currentPool.load(std::memory_order_acquire)) return *pool;
+namespace {
+// The pool made on first use, apart from ProcessPool so that its look-up saves no registers.
+[[gnu::noinline]] TTCPSocketsPool& MakeProcessPool() {
   std::lock_guard lock(g_poolSlotMutex);
   auto& slot = PoolSlot();
   if (!slot) slot = std::make_unique<TTCPSocketsPool>();
   g_currentPool.store(slot.get(), std::memory_order_release);
   return *slot;
+}
+}  // namespace
+
+TTCPSocketsPool& ProcessPool() {
+  if (TTCPSocketsPool* pool = g_currentPool.load(std::memory_order_acquire)) return *pool;
+  return MakeProcessPool();
 }
 
 void RecreateProcessPool() {

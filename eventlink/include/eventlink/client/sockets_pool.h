@@ -53,6 +53,9 @@ class TTCPSocketsPool {
   std::vector<std::string> EntryAddresses();  // in the entries' order
 
  private:
+  // TryLockDefaultConnection's way through the pool's lock, apart so that the way without it
+  // saves no registers.
+  TTCPClientSocket* TryLockDefaultConnectionFromPool();
   TESConnection* FindEntry(std::string_view address);
   // Under the pool's lock: takes the entry out of the pool (and out of the default).
   std::unique_ptr<TESConnection> DetachEntry(TESConnection* entry);
