@@ -232,17 +232,25 @@ void TTCPClientSocket::FlushOrGather() {
     // Within a burst the clock is read only every few events; it is the costlier check.
     // A full chunk goes at once, unless the socket is still full: then the writable report,
     // the resend timer or the window's end retries.
-    bool due = !WaitingForSocket() && PendingBytes() >= kGatherBytes;
-    if (!due && ++gatheredSinceClock_ >= kGatherClockEvery) {
-      gatheredSinceClock_ = 0;
-      due = std::chrono::steady_clock::now() - lastFlush_ >= kGatherWindow;
-    }
-    if (due) {
-      lastFlush_ = std::chrono::steady_clock::now();
-      FlushGathered();
-    }
+    const bool due = (!WaitingForSocket() && PendingBytes() >= kGatherBytes) ||
+                     (++gatheredSinceClock_ >= kGatherClockEvery && GatherWindowEnded());
+    if (due) FlushGatheredNow();
     return;
   }
+  StartOrEndBurst();
+}
+
+[[gnu::noinline]] bool TTCPClientSocket::GatherWindowEnded() {
+  gatheredSinceClock_ = 0;
+  return std::chrono::steady_clock::now() - lastFlush_ >= kGatherWindow;
+}
+
+[[gnu::noinline]] void TTCPClientSocket::FlushGatheredNow() {
+  lastFlush_ = std::chrono::steady_clock::now();
+  FlushGathered();
+}
+
+[[gnu::noinline]] void TTCPClientSocket::StartOrEndBurst() {
   const auto now = std::chrono::steady_clock::now();
   if (now - lastFlush_ >= kGatherWindow) {
     lastFlush_ = now;

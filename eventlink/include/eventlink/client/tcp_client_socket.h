@@ -149,6 +149,11 @@ class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
   void OnGatherFlush();
   // After an event: flush at once, or gather it with the events of the same burst.
   void FlushOrGather();
+  // FlushOrGather's ways that call out (the clock, a flush, a post), kept apart so that its
+  // way for an event gathered in a burst saves no registers.
+  bool GatherWindowEnded();
+  void FlushGatheredNow();
+  void StartOrEndBurst();
   // Hands gathered bytes to the kernel as far as it takes them, without waiting or retrying.
   void PushGathered();
   // Flushes gathered bytes unless the peer has meanwhile closed: then they stay for the next
