@@ -380,8 +380,7 @@ void TTCPClientSocket::Announce(bool first) {
   TDynArrayStream older;
   older.AppendRange(SendBuffer_, static_cast<ptrdiff_t>(keepEnd),
                     static_cast<ptrdiff_t>(SendBuffer_.Length() - keepEnd));
-  std::deque<uint32_t> olderSizes(packetSizes_.begin() + static_cast<ptrdiff_t>(keepPackets),
-                                  packetSizes_.end());
+  const std::vector<uint32_t> olderSizes(packetSizes_.begin() + keepPackets, packetSizes_.end());
   packetSizes_.resize(keepPackets);
   SendBuffer_.SetPosition(keepEnd);
 
@@ -400,7 +399,7 @@ void TTCPClientSocket::Announce(bool first) {
                                        entry.Group));
 
   SendBuffer_.Append(older.Data(), older.Length());
-  packetSizes_.insert(packetSizes_.end(), olderSizes.begin(), olderSizes.end());
+  packetSizes_.append(olderSizes.data(), olderSizes.data() + olderSizes.size());
   if (PendingLength() > 0) Flush();
 }
 

@@ -7,7 +7,6 @@
 // there. The lock is re-entrant so that callbacks may call the exports.
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +17,7 @@
 #include "eventlink/client/async_socket.h"
 #include "eventlink/client/connection_config.h"
 #include "eventlink/client/daylight_span.h"
+#include "eventlink/client/packet_sizes.h"
 #include "eventlink/filters/data_filter_storage.h"
 #include "eventlink/filters/ev_filters.h"
 #include "eventlink/wire/dyn_array_stream.h"
@@ -211,7 +211,7 @@ class TTCPClientSocket : public std::enable_shared_from_this<TTCPClientSocket> {
   TDynArrayStream SendBuffer_;
   size_t sendHead_ = 0;
   size_t frontSent_ = 0;
-  std::deque<uint32_t> packetSizes_;
+  TPacketSizes packetSizes_;
 
   TDaylightSpan daylightSpan_;
   TFilterStorage EvFilters_;
