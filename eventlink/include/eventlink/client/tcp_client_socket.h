@@ -43,9 +43,9 @@ inline constexpr std::chrono::microseconds kGatherWindow{1000};
 // 1001..2000 goes out with Key2 lowered by 1000, into 1..1000.
 inline constexpr int32_t kIkmReservedKeyOffset = 1000;
 inline constexpr int32_t kIkmReservedKeyLast = 2000;
-// A burst goes to the kernel in pieces of about this size (fewer sends, and fewer wake-ups of
-// the reader, than with 64 KB; larger pieces measured slower).
-inline constexpr size_t kGatherBytes = 131072;
+// A burst goes to the kernel in pieces of about this size: each send into an idle reader's
+// socket wakes the reader, which costs the sender more than the send itself on a loopback.
+inline constexpr size_t kGatherBytes = 262144;
 inline constexpr int kGatherClockEvery = 16;
 // While the kernel refuses bytes and the send buffer is full, every this many events offer
 // the buffer to the kernel again.
