@@ -56,7 +56,8 @@ class TMemoryStreamEx {
   }
   // Room for `count` bytes at the position, which moves past them; the caller fills them in.
   // With `slack`, the `slack` bytes after them are allocated too, for a writer that may store
-  // past its end: they are not content, and a later write takes their place.
+  // past its end; only for a stream whose content ends at the position (a TDynArrayStream),
+  // where those bytes are not content and a later write takes their place.
   uint8_t* WriteSpace(size_t count, size_t slack = 0) {
     if (count > capacity_ - position_ || slack > capacity_ - position_ - count) Reserve(CheckedEnd(count, slack));
     uint8_t* at = data_ + position_;
