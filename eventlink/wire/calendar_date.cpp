@@ -121,8 +121,7 @@ CalendarDateBytes EncodeCalendarDateBytes(platform::DateTime value) {
     cache->secondStartMs = total >= 0 ? total - ms : DayCache::kNoSecond;
   }
   // Day, month, year, hour, minute, second and the low byte of the milliseconds as one word.
-  return {cache->dateBytes | (uint64_t(cache->timeBytes) << 32) | (uint64_t(ms & 0xFF) << 56),
-          static_cast<uint8_t>((ms >> 8) & 0x7F)};
+  return {cache->secondHead | (uint64_t(ms & 0xFF) << 56), static_cast<uint8_t>((ms >> 8) & 0x7F)};
 }
 
 bool DecodeCalendarDate(const uint8_t* bytes, platform::DateTime& value) {

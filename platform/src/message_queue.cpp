@@ -482,17 +482,9 @@ int MessageQueue::ProcessMessages(int timeoutMs) {
     if (woken) wakeSignalled_ = false;
     budget = queued_.size();
   }
+  // Calls posted meanwhile wait for the next pass; each made its own signal when one was due
+  // (the wake descriptor was drained before the count), so nothing is signalled here.
   while (budget-- > 0 && RunOneQueuedCall()) ++handled;
-  bool signal = false;
-  {
-    std::lock_guard lock(mutex_);
-    // Calls posted meanwhile wait for the next pass: a loop waiting on the descriptor must see them.
-    if (!queued_.empty() && !wakeSignalled_ && fdHandedOut_.load(std::memory_order_relaxed)) {
-      wakeSignalled_ = true;
-      signal = true;
-    }
-  }
-  if (signal) SignalWake();
 
   for (int i = 0; i < n; ++i) {
     const uint64_t tag = events[i].data.u64;

@@ -23,6 +23,12 @@ Bytes Decode(const Bytes& in, SevenBitDecoding rule) {
   return out;
 }
 
+Bytes RandomBytes(size_t n, std::mt19937& random) {
+  Bytes bytes(n);
+  for (auto& b : bytes) b = static_cast<uint8_t>(random());
+  return bytes;
+}
+
 // The rule written out byte by byte, to check the word-wise coder against.
 Bytes EncodeByTheRule(const Bytes& in) {
   Bytes out;
@@ -56,8 +62,7 @@ TEST(SevenBitCode, KnownGroupsEncodeAsDocumented) {
 TEST(SevenBitCode, WithSlackTheSameBytesAndNothingPastTheSevenSpare) {
   std::mt19937 random(13);
   for (size_t n = 0; n <= 200; ++n) {
-    Bytes in(n);
-    for (auto& b : in) b = static_cast<uint8_t>(random());
+    const Bytes in = RandomBytes(n, random);
     const size_t length = SevenBitEncodedLength(n);
     Bytes out(length + 7 + 16, 0x5A);
     SevenBitEncodeWithSlack(in.data(), n, out.data());
@@ -69,8 +74,7 @@ TEST(SevenBitCode, WithSlackTheSameBytesAndNothingPastTheSevenSpare) {
 TEST(SevenBitCode, EveryLengthMatchesTheByteRuleAndRoundTripsInPlace) {
   std::mt19937 random(7);
   for (size_t n = 0; n <= 200; ++n) {
-    Bytes in(n);
-    for (auto& b : in) b = static_cast<uint8_t>(random());
+    const Bytes in = RandomBytes(n, random);
     const Bytes encoded = Encode(in);
     ASSERT_EQ(encoded, EncodeByTheRule(in)) << n << " bytes";
     for (uint8_t b : encoded) ASSERT_GE(b, 0x80);
@@ -102,8 +106,7 @@ Bytes DecodeByTheRule(const Bytes& in, SevenBitDecoding rule) {
 TEST(SevenBitCode, AnyBytesDecodeByTheRuleAtEveryLength) {
   std::mt19937 random(11);
   for (size_t n = 0; n <= 120; ++n) {
-    Bytes in(n);
-    for (auto& b : in) b = static_cast<uint8_t>(random());
+    const Bytes in = RandomBytes(n, random);
     for (auto rule : {SevenBitDecoding::kFromFlag, SevenBitDecoding::kClearOnly})
       ASSERT_EQ(Decode(in, rule), DecodeByTheRule(in, rule)) << n << " bytes";
   }
